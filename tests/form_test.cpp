@@ -1,0 +1,206 @@
+// The real window on the offscreen platform: its menu bar, its keys and its frames.
+#include "canvas_surface.h"
+#include "form1.h"
+#include "rtl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace torvimo {
+namespace {
+
+using test::CountColor;
+
+class FormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        form->Create(QString::fromUtf8(TForm1::Description));
+        RandSeed(7);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->widget()));
+        QApplication::setActiveWindow(&form->widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form->widget()));
+    }
+
+    QWidget &window() { return form->widget(); }
+    QMenuBar &bar() { return form->menuBar(); }
+    const GameState &state() { return form->game().state(); }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&window(), k, modifiers);
+    }
+    void click(TMenuItem *item)
+    {
+        QTest::mouseClick(&bar(), Qt::LeftButton, {},
+                          bar().actionGeometry(item->action()).center());
+    }
+    bool playing() { return !form->New1->Enabled() && form->Timer1->Enabled(); }
+
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder)
+{
+    const std::vector<std::pair<TMenuItem *, QString>> expected = {
+        {form->New1, QStringLiteral("&Start(F2)")},
+        {form->N1, QStringLiteral("    Score:")},
+        {form->N01, QStringLiteral("0")},
+        {form->HiScore1, QStringLiteral("    HiScore:")},
+        {form->N02, QStringLiteral("0")},
+        {form->K1, QStringLiteral("   残り時間:")},
+        {form->N03, QStringLiteral("30")},
+    };
+    const QList<QAction *> actions = bar().actions();
+    ASSERT_EQ(actions.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const auto &[item, caption] = expected[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_EQ(actions[i], item->action());
+        EXPECT_EQ(item->Caption(), caption);
+        EXPECT_TRUE(item->Enabled());
+        EXPECT_EQ(actions[i]->menu(), nullptr);
+        // Every entry fits the 400-pixel bar: none is pushed into an overflow menu.
+        const QRect place = bar().actionGeometry(actions[i]);
+        EXPECT_TRUE(place.isValid());
+        EXPECT_LE(place.right(), bar().width());
+    }
+    EXPECT_FALSE(bar().isNativeMenuBar());
+    EXPECT_EQ(form->New1->ShortCut(), 113);
+}
+
+TEST_F(FormTest, WindowIsFixedTitledAndHasAPlayfieldOfFourHundredByTwoHundredFifty)
+{
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Torvimo"));
+    EXPECT_EQ(window().minimumSize(), window().maximumSize());
+    EXPECT_EQ(window().size(), QSize(400, 250 + bar().height()));
+    const Qt::WindowFlags flags = window().windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form->ClientWidth(), 400);
+    EXPECT_EQ(form->ClientHeight(), 250);
+    EXPECT_TRUE(form->Image1->Visible());
+    EXPECT_FALSE(form->Image2->Visible());
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_FALSE(form->Timer2->Enabled());
+    EXPECT_EQ(form->Timer1->Interval(), 30);
+    EXPECT_EQ(form->Timer2->Interval(), 1000);
+    // No bitmap before the first Start: the window's own background shows.
+    EXPECT_FALSE(form->Image1->hasCanvas());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(FormTest, OnlyPlainF2StartsAGame)
+{
+    for (const Qt::KeyboardModifiers modifier :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        key(Qt::Key_F2, modifier);
+        EXPECT_FALSE(playing()) << modifier;
+    }
+    key(Qt::Key_F2);
+    EXPECT_TRUE(playing());
+    EXPECT_TRUE(form->Timer2->Enabled());
+    EXPECT_EQ(form->N01->Caption(), QStringLiteral("0"));
+    EXPECT_EQ(form->N03->Caption(), QStringLiteral("30"));
+    EXPECT_EQ(CountColor(form->Image1->Canvas(), colors::clBlack), 400 * 250);
+}
+
+TEST_F(FormTest, StartByMouseAndByAccessKey)
+{
+    click(form->New1);
+    EXPECT_TRUE(playing());
+
+    auto second = std::make_unique<TForm1>();
+    second->Create(QString::fromUtf8(TForm1::Description));
+    form.swap(second);
+    second.reset();
+    form->Show();
+    QApplication::setActiveWindow(&window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(FormTest, DisabledStartIgnoresClickShortcutAndAccessKey)
+{
+    key(Qt::Key_F2);
+    form->Timer2Timer(form->Timer2);
+    ASSERT_EQ(form->N03->Caption(), QStringLiteral("29"));
+
+    // Each would reset the clock to 30 if it started a game.
+    click(form->New1);
+    key(Qt::Key_F2);
+    key(Qt::Key_S, Qt::AltModifier);
+    form->New1->Click();
+    EXPECT_EQ(form->N03->Caption(), QStringLiteral("29"));
+    EXPECT_EQ(state().TimeLeft, 29);
+}
+
+TEST_F(FormTest, LabelEntriesDoNothing)
+{
+    const std::vector<TMenuItem *> labels = {form->N1,  form->N01, form->HiScore1,
+                                             form->N02, form->K1,  form->N03};
+    for (TMenuItem *label : labels)
+        click(label);
+    EXPECT_FALSE(playing());
+    EXPECT_FALSE(form->Image1->hasCanvas());
+
+    key(Qt::Key_F2);
+    form->Timer2Timer(form->Timer2);
+    for (TMenuItem *label : labels)
+        click(label);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(form->N03->Caption(), QStringLiteral("29"));
+    EXPECT_EQ(form->N01->Caption(), QStringLiteral("0"));
+}
+
+TEST_F(FormTest, TicksDrawTheFrameOnTheVisibleImage)
+{
+    key(Qt::Key_F2);
+    const int ticks = 5;
+    for (int i = 0; i < ticks; ++i)
+        form->Timer1Timer(form->Timer1);
+    const TCanvas &shown = form->Image1->Canvas();
+    const TCanvas &composed = form->Image2->Canvas();
+    // The ball rests at (20, 12) on black; the frame is the hidden image copied whole.
+    EXPECT_EQ(shown.pixel(28, 20), colors::clLime);
+    EXPECT_EQ(CountColor(shown, colors::clLime), 208);
+    EXPECT_EQ(shown.pixel(0, 0), colors::clBlack);
+    EXPECT_EQ(CountColor(shown, colors::clRed), state().Score == 0 ? 208 : 0);
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 400; ++x)
+            ASSERT_EQ(shown.pixel(x, y), composed.pixel(x, y));
+
+    // And the screen shows it, below the menu bar.
+    QApplication::processEvents();
+    const QImage screen = window().grab().toImage();
+    EXPECT_EQ(screen.pixel(28, bar().height() + 20), colors::clLime);
+    EXPECT_EQ(screen.pixel(390, bar().height() + 245), colors::clBlack);
+}
+
+TEST_F(FormTest, TimersDriveTheGameInRealTime)
+{
+    key(Qt::Key_F2);
+    key(Qt::Key_Right); // pressed and released: KeyH is set then cleared
+    QTest::keyPress(&window(), Qt::Key_Down);
+    QTest::qWait(400);
+    QTest::keyRelease(&window(), Qt::Key_Down);
+    EXPECT_GT(state().PlayerDY, 0);
+    EXPECT_EQ(state().PlayerDX, 0);
+    EXPECT_NE(state().PlayerY, 12);
+    EXPECT_EQ(state().KeyV, 0);
+}
+
+} // namespace
+} // namespace torvimo
