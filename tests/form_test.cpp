@@ -202,5 +202,119 @@ TEST_F(FormTest, TimersDriveTheGameInRealTime)
     EXPECT_EQ(state().KeyV, 0);
 }
 
+// Key events as the X11 and Wayland platforms deliver a held key: a press, then
+// release-and-press pairs marked as auto-repeat, then one real release.
+void SendKey(QWidget &to, QEvent::Type type, Qt::Key key, bool autoRepeat)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(&to, &event);
+}
+
+TEST_F(FormTest, HeldKeyStaysHeldThroughAutoRepeat)
+{
+    key(Qt::Key_F2);
+    SendKey(window(), QEvent::KeyPress, Qt::Key_Left, false);
+    for (int i = 0; i < 20; ++i) {
+        SendKey(window(), QEvent::KeyRelease, Qt::Key_Left, true);
+        form->Timer1Timer(form->Timer1);
+        ASSERT_EQ(state().KeyH, 2) << "tick " << i;
+        SendKey(window(), QEvent::KeyPress, Qt::Key_Left, true);
+        form->Timer1Timer(form->Timer1);
+        ASSERT_EQ(state().KeyH, 2) << "tick " << i;
+    }
+    EXPECT_EQ(state().PlayerDX, -20);
+    SendKey(window(), QEvent::KeyRelease, Qt::Key_Left, false);
+    EXPECT_EQ(state().KeyH, 0);
+}
+
+TEST_F(FormTest, ArrowsAndTabReachTheGameNotTheFocusChain)
+{
+    key(Qt::Key_F2);
+    key(Qt::Key_Tab);
+    QTest::keyPress(&window(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(state().KeyV, 1);
+    QTest::keyRelease(&window(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(state().KeyV, 0);
+    EXPECT_EQ(QApplication::focusWidget(), &window());
+}
+
+struct ShownBox
+{
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    int buttons = 0;
+    bool okIsDefaultAndEscape = false;
+    bool timersOff = false;
+};
+
+// Closes the next modal box with its OK button once it shows, noting what it showed.
+void CloseNextBox(ShownBox &seen, TForm1 &form)
+{
+    QTimer::singleShot(0, [&seen, &form] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = static_cast<int>(box->buttons().size());
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        seen.okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
+        seen.timersOff = !form.Timer1->Enabled() && !form.Timer2->Enabled();
+        ok->click();
+    });
+}
+
+TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
+{
+    key(Qt::Key_F2);
+    ShownBox seen;
+    for (int second = 29; second >= 1; --second) {
+        form->Timer2Timer(form->Timer2);
+        ASSERT_EQ(form->N03->Caption(), QString::number(second));
+        ASSERT_TRUE(playing());
+    }
+    CloseNextBox(seen, *form);
+    form->Timer2Timer(form->Timer2);
+
+    EXPECT_EQ(seen.title, QStringLiteral("Torvimo"));
+    // The box breaks the line at each carriage return: the text, an empty line, the score.
+    EXPECT_EQ(seen.text, QStringLiteral("時間切れ～\n\nYour Score:0"));
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.okIsDefaultAndEscape);
+    EXPECT_TRUE(seen.timersOff);
+
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(form->New1->Enabled());
+    EXPECT_EQ(form->N03->Caption(), QStringLiteral("0"));
+    EXPECT_EQ(form->N02->Caption(), QStringLiteral("0"));
+
+    // Steering still reaches the game once the box is gone, and F2 starts the next game.
+    QTest::keyPress(&window(), Qt::Key_Right);
+    EXPECT_EQ(state().KeyH, 1);
+    QTest::keyRelease(&window(), Qt::Key_Right);
+    key(Qt::Key_F2);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(form->N03->Caption(), QStringLiteral("30"));
+}
+
+TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn)
+{
+    for (const Qt::Key closer : {Qt::Key_Return, Qt::Key_Escape}) {
+        key(Qt::Key_F2);
+        form->game().state().TimeLeft = 1;
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, closer);
+            closed = true;
+        });
+        form->Timer2Timer(form->Timer2);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 } // namespace
 } // namespace torvimo

@@ -26,6 +26,7 @@ public:
     int blankFrames = 0;
     std::vector<DrawnFrame> frames;
     std::vector<std::string> results;
+    std::vector<std::string> times; // every caption the clock entry was given
     // What happened, in order, for the tests of sequence.
     std::vector<std::string> log;
     // Makes enabling the named timer ("frame" or "clock") fail as a refused timer would.
@@ -42,7 +43,11 @@ public:
         hiScore = text;
         log.push_back("hiscore " + hiScore);
     }
-    void setTimeText(std::string_view text) override { time = text; }
+    void setTimeText(std::string_view text) override
+    {
+        time = text;
+        times.push_back(time);
+    }
     void setFrameTimerEnabled(bool enabled) override { setTimer("frame", frameTimer, enabled); }
     void setClockTimerEnabled(bool enabled) override { setTimer("clock", clockTimer, enabled); }
     void blankFrame() override
@@ -69,5 +74,28 @@ private:
         log.push_back(name + (enabled ? " on" : " off"));
     }
 };
+
+// Runs the game's timers in simulated milliseconds until both are off, the frame tick first
+// when both fall due together. before(ms) runs ahead of the timers each millisecond. Returns
+// the number of frame ticks.
+template <class Game, class Before> int PlayOut(Game &game, RecordingWindow &window, Before before)
+{
+    int frames = 0;
+    for (int ms = 1; window.frameTimer || window.clockTimer; ++ms) {
+        before(ms);
+        if (window.frameTimer && ms % 30 == 0) {
+            game.tick();
+            ++frames;
+        }
+        if (window.clockTimer && ms % 1000 == 0)
+            game.clockTick();
+    }
+    return frames;
+}
+
+template <class Game> int PlayOut(Game &game, RecordingWindow &window)
+{
+    return PlayOut(game, window, [](int) {});
+}
 
 } // namespace torvimo::test
