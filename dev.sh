@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-wayland libgl-dev
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps x11-utils imagemagick
+    xvfb xauth xdotool x11-apps x11-utils imagemagick python3
 )
 
 install_missing() {

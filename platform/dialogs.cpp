@@ -1,8 +1,14 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <vector>
 
 namespace torvimo {
 
@@ -43,6 +49,45 @@ ButtonKind buttonOf(TMsgDlgBtn button) {
     return {QMessageBox::Cancel, mrCancel};
 }
 
+// Modal for the player: every other window is disabled until the box closes. The toolkit's
+// own modality is not used because it also swallows the main window's close request, and
+// closing the main window must end the program even while a box is open.
+void runModal(QMessageBox &box) {
+    QWindow *owner = QGuiApplication::focusWindow();
+    std::vector<QPointer<QWidget>> disabled;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != &box && window->isVisible() && window->isEnabled()) {
+            window->setEnabled(false);
+            disabled.emplace_back(window);
+        }
+    }
+
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.setWindowModality(Qt::NonModal);
+    box.adjustSize();
+    box.winId();
+    if (owner)
+        box.windowHandle()->setTransientParent(owner);
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+    box.show();
+    box.raise();
+    box.activateWindow();
+    loop.exec();
+    box.hide();
+
+    for (const QPointer<QWidget> &window : disabled) {
+        if (window)
+            window->setEnabled(true);
+    }
+    if (owner && owner->isVisible())
+        owner->requestActivate();
+}
+
 } // namespace
 
 int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
@@ -52,7 +97,6 @@ int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgD
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    // No parent: the box is centred on the screen and blocks every window of the program.
     QMessageBox box(iconOf(type), QApplication::applicationDisplayName(), shown);
     box.setTextFormat(Qt::PlainText);
     QAbstractButton *first = nullptr;
@@ -67,7 +111,7 @@ int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgD
     // Escape takes the Cancel or No button where there is one, else the only button.
     if (buttons.size() <= 1)
         box.setEscapeButton(first);
-    box.exec();
+    runModal(box);
 
     const QAbstractButton *clicked = box.clickedButton();
     for (const TMsgDlgBtn button : buttons) {

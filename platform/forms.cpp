@@ -3,6 +3,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -77,6 +78,13 @@ protected:
             return true;
         }
         return QWidget::event(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override {
+        QWidget::closeEvent(event);
+        // Closing the main window ends the program at once, a message box open or not.
+        if (form_.main_)
+            QCoreApplication::quit();
     }
 
 private:

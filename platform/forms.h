@@ -71,6 +71,8 @@ private:
     TMainMenu *menu_ = nullptr;
     TBorderStyle borderStyle_ = bsSizeable;
     bool centred_ = false;
+    bool main_ = false;
+    friend class TApplication;
     std::vector<std::unique_ptr<TComponent>> components_;
     std::vector<TImage *> clientImages_;
 };
@@ -95,14 +97,18 @@ public:
     // Makes the form; the first one made is the main window.
     template <class T> void CreateForm(T *&reference) {
         auto form = std::make_unique<T>();
+        form->main_ = forms_.empty();
         form->Create(QString::fromUtf8(T::Description));
         reference = form.get();
         forms_.push_back(std::move(form));
     }
     TForm *MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
-    // Shows the main window and dispatches events until it closes; the exit status.
+    // Shows the main window and dispatches events until it closes; the exit status, 1 when
+    // there is no main window.
     int Run();
+
+    static void ShowException(const std::exception &error);
 
 private:
     int &argc_;

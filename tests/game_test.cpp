@@ -12,13 +12,11 @@ namespace {
 using test::RecordingWindow;
 
 // Hands out the queued numbers, then n - 1 for ever; records every n asked for.
-struct ScriptedRandom
-{
+struct ScriptedRandom {
     std::deque<int> values;
     std::vector<int> asked;
 
-    Game::RandomSource source()
-    {
+    Game::RandomSource source() {
         return [this](int n) {
             asked.push_back(n);
             if (values.empty())
@@ -30,8 +28,7 @@ struct ScriptedRandom
     }
 };
 
-class GameTest : public ::testing::Test
-{
+class GameTest : public ::testing::Test {
 protected:
     RecordingWindow window;
     ScriptedRandom random;
@@ -39,16 +36,14 @@ protected:
     GameState &s = game.state();
 
     // A started game whose target sits far from the player, at (383, 233).
-    void startQuietGame()
-    {
+    void startQuietGame() {
         game.start();
         game.tick();
         window.frames.clear();
     }
 };
 
-TEST_F(GameTest, StartResetsEverythingButTheHighScore)
-{
+TEST_F(GameTest, StartResetsEverythingButTheHighScore) {
     s = {7, 8, 9, 12, 3, 1, 2, 100, 200, -6, 4};
     window.hiScore = "12";
     game.start();
@@ -68,12 +63,10 @@ TEST_F(GameTest, StartResetsEverythingButTheHighScore)
     EXPECT_EQ(window.time, "30");
     EXPECT_EQ(window.hiScore, "12");
     // Start disables itself first and blanks the field before the timers run.
-    EXPECT_EQ(window.log,
-              (std::vector<std::string>{"start off", "blank", "frame on", "clock on"}));
+    EXPECT_EQ(window.log, (std::vector<std::string>{"start off", "blank", "frame on", "clock on"}));
 }
 
-TEST_F(GameTest, RefusedTimerOffersStartAgain)
-{
+TEST_F(GameTest, RefusedTimerOffersStartAgain) {
     for (const std::string refused : {"frame", "clock"}) {
         SCOPED_TRACE(refused);
         RecordingWindow refusing;
@@ -87,10 +80,8 @@ TEST_F(GameTest, RefusedTimerOffersStartAgain)
     }
 }
 
-TEST_F(GameTest, FirstTickPlacesTargetXThenY)
-{
-    struct Case
-    {
+TEST_F(GameTest, FirstTickPlacesTargetXThenY) {
+    struct Case {
         int drawX, drawY, expectX, expectY;
     };
     for (const Case c : {Case{0, 0, 16, 16}, Case{367, 217, 383, 233}, Case{100, 50, 116, 66}}) {
@@ -109,8 +100,7 @@ TEST_F(GameTest, FirstTickPlacesTargetXThenY)
     }
 }
 
-TEST_F(GameTest, RealGeneratorKeepsTargetsInsideTheField)
-{
+TEST_F(GameTest, RealGeneratorKeepsTargetsInsideTheField) {
     RandSeed(2024);
     Game g{window, Random};
     // The ball rests at (0, 0), 16 away from the nearest possible target: nothing is caught.
@@ -131,17 +121,15 @@ TEST_F(GameTest, RealGeneratorKeepsTargetsInsideTheField)
     EXPECT_EQ(maxY, 233);
 }
 
-TEST_F(GameTest, MoveWrapsEachEdgeOnce)
-{
-    struct Case
-    {
+TEST_F(GameTest, MoveWrapsEachEdgeOnce) {
+    struct Case {
         int x, y, dx, dy, expectX, expectY;
     };
     const Case cases[] = {
-        {398, 100, 20, 0, 18, 100},  {5, 100, -20, 0, 385, 100}, {380, 100, 20, 0, 400, 100},
-        {400, 100, 0, 0, 400, 100},  {0, 100, 0, 0, 0, 100},     {100, 230, 0, 20, 100, 250},
-        {100, 240, 0, 20, 100, 10},  {100, 5, 0, -20, 100, 235}, {100, 250, 0, 0, 100, 250},
-        {390, 245, 20, 20, 10, 15},  {0, 0, -2, -2, 398, 248},
+        {398, 100, 20, 0, 18, 100}, {5, 100, -20, 0, 385, 100}, {380, 100, 20, 0, 400, 100},
+        {400, 100, 0, 0, 400, 100}, {0, 100, 0, 0, 0, 100},     {100, 230, 0, 20, 100, 250},
+        {100, 240, 0, 20, 100, 10}, {100, 5, 0, -20, 100, 235}, {100, 250, 0, 0, 100, 250},
+        {390, 245, 20, 20, 10, 15}, {0, 0, -2, -2, 398, 248},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " by " << c.dx << "," << c.dy);
@@ -158,8 +146,7 @@ TEST_F(GameTest, MoveWrapsEachEdgeOnce)
     }
 }
 
-TEST_F(GameTest, HeldKeyAcceleratesToTheLimitAndTheSpeedStays)
-{
+TEST_F(GameTest, HeldKeyAcceleratesToTheLimitAndTheSpeedStays) {
     startQuietGame();
     game.keyDown(keys::VK_RIGHT);
     game.keyDown(keys::VK_UP);
@@ -187,8 +174,7 @@ TEST_F(GameTest, HeldKeyAcceleratesToTheLimitAndTheSpeedStays)
     EXPECT_EQ(s.PlayerDY, 20);
 }
 
-TEST_F(GameTest, TargetPlacedOnTheBallIsCaughtInTheSameTickAndStillDrawn)
-{
+TEST_F(GameTest, TargetPlacedOnTheBallIsCaughtInTheSameTickAndStillDrawn) {
     random.values = {4, 0}; // target at (20, 16): four pixels below the ball at (20, 12)
     game.start();
     game.tick();
@@ -208,10 +194,8 @@ TEST_F(GameTest, TargetPlacedOnTheBallIsCaughtInTheSameTickAndStillDrawn)
     EXPECT_EQ(s.Score, 1);
 }
 
-TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes)
-{
-    struct Case
-    {
+TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes) {
+    struct Case {
         int px, py, tx, ty;
         bool caught;
     };
@@ -222,13 +206,12 @@ TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes)
         {1, 1, 16, 16, true},      // 15 away on both axes
         {31, 100, 16, 100, true},  // 15 to the right
         {32, 100, 16, 100, false}, // 16 to the right
-        {100, 100, 100, 116, false},
-        {395, 100, 16, 100, false}, // the wrap copy never catches
+        {100, 100, 100, 116, false}, {395, 100, 16, 100, false}, // the wrap copy never catches
         {400, 100, 383, 100, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "ball " << c.px << "," << c.py << " target " << c.tx
-                                        << "," << c.ty);
+        SCOPED_TRACE(testing::Message()
+                     << "ball " << c.px << "," << c.py << " target " << c.tx << "," << c.ty);
         startQuietGame();
         s.PlayerX = static_cast<std::int16_t>(c.px);
         s.PlayerY = static_cast<std::int16_t>(c.py);
@@ -240,8 +223,7 @@ TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes)
     }
 }
 
-TEST_F(GameTest, AtMostOneCatchPerTick)
-{
+TEST_F(GameTest, AtMostOneCatchPerTick) {
     // Every target lands on the resting ball: each tick places one and catches it.
     game.start();
     s.PlayerX = 16;
@@ -254,8 +236,7 @@ TEST_F(GameTest, AtMostOneCatchPerTick)
     }
 }
 
-TEST_F(GameTest, UntouchedBallStaysAtItsStart)
-{
+TEST_F(GameTest, UntouchedBallStaysAtItsStart) {
     game.start();
     for (int i = 0; i < 1000; ++i)
         game.tick();

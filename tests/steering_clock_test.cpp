@@ -11,8 +11,7 @@ using namespace keys;
 using test::PlayOut;
 using test::RecordingWindow;
 
-struct KeyStep
-{
+struct KeyStep {
     bool down;
     std::uint16_t key;
     int expectH;
@@ -22,14 +21,12 @@ struct KeyStep
 constexpr bool Down = true;
 constexpr bool Up = false;
 
-class SteeringTest : public ::testing::Test
-{
+class SteeringTest : public ::testing::Test {
 protected:
     RecordingWindow window;
     Game game{window, [](int n) { return n - 1; }};
 
-    void play(const std::vector<KeyStep> &steps)
-    {
+    void play(const std::vector<KeyStep> &steps) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const KeyStep &step = steps[i];
             if (step.down)
@@ -42,8 +39,7 @@ protected:
     }
 };
 
-TEST_F(SteeringTest, EachArrowSetsItsAxis)
-{
+TEST_F(SteeringTest, EachArrowSetsItsAxis) {
     play({{Down, VK_LEFT, 2, 0},
           {Down, VK_UP, 2, 1},
           {Down, VK_RIGHT, 1, 1},
@@ -52,12 +48,15 @@ TEST_F(SteeringTest, EachArrowSetsItsAxis)
           {Up, VK_RIGHT, 0, 0}});
 }
 
-TEST_F(SteeringTest, LatestKeyDownOnAnAxisWins)
-{
+TEST_F(SteeringTest, LatestKeyDownOnAnAxisWins) {
     // Hold Left, press Right, release Left, release Right.
-    play({{Down, VK_LEFT, 2, 0}, {Down, VK_RIGHT, 1, 0}, {Up, VK_LEFT, 1, 0}, {Up, VK_RIGHT, 0, 0}});
+    play(
+        {{Down, VK_LEFT, 2, 0}, {Down, VK_RIGHT, 1, 0}, {Up, VK_LEFT, 1, 0}, {Up, VK_RIGHT, 0, 0}});
     // Releasing the current key clears the axis though the other is still held.
-    play({{Down, VK_LEFT, 2, 0}, {Down, VK_RIGHT, 1, 0}, {Up, VK_RIGHT, 0, 0}, {Down, VK_LEFT, 2, 0}});
+    play({{Down, VK_LEFT, 2, 0},
+          {Down, VK_RIGHT, 1, 0},
+          {Up, VK_RIGHT, 0, 0},
+          {Down, VK_LEFT, 2, 0}});
     play({{Up, VK_LEFT, 0, 0}});
     // The same on the vertical axis.
     play({{Down, VK_UP, 0, 1}, {Down, VK_DOWN, 0, 2}, {Up, VK_UP, 0, 2}, {Up, VK_DOWN, 0, 0}});
@@ -65,8 +64,7 @@ TEST_F(SteeringTest, LatestKeyDownOnAnAxisWins)
     play({{Down, VK_UP, 0, 1}, {Down, VK_UP, 0, 1}, {Down, VK_UP, 0, 1}, {Up, VK_UP, 0, 0}});
 }
 
-TEST_F(SteeringTest, OtherKeysChangeNothing)
-{
+TEST_F(SteeringTest, OtherKeysChangeNothing) {
     play({{Down, VK_LEFT, 2, 0}, {Down, VK_DOWN, 2, 2}});
     for (int key = 0; key <= 0xFFFF; ++key) {
         if (key >= VK_LEFT && key <= VK_DOWN)
@@ -78,8 +76,7 @@ TEST_F(SteeringTest, OtherKeysChangeNothing)
     EXPECT_EQ(game.state().KeyV, 2);
 }
 
-TEST_F(SteeringTest, StartClearsHeldKeysUntilTheirNextKeyDown)
-{
+TEST_F(SteeringTest, StartClearsHeldKeysUntilTheirNextKeyDown) {
     game.keyDown(VK_RIGHT);
     game.start();
     EXPECT_EQ(game.state().KeyH, 0);
@@ -90,8 +87,7 @@ TEST_F(SteeringTest, StartClearsHeldKeysUntilTheirNextKeyDown)
     EXPECT_EQ(game.state().PlayerDX, 2);
 }
 
-class ClockTest : public ::testing::Test
-{
+class ClockTest : public ::testing::Test {
 protected:
     RecordingWindow window;
     Game game{window, Random};
@@ -99,8 +95,7 @@ protected:
     void SetUp() override { RandSeed(99); }
 };
 
-TEST_F(ClockTest, ThirtyClockTicksEndTheGame)
-{
+TEST_F(ClockTest, ThirtyClockTicksEndTheGame) {
     game.start();
     const int frames = PlayOut(game, window);
 
@@ -114,22 +109,19 @@ TEST_F(ClockTest, ThirtyClockTicksEndTheGame)
     ASSERT_EQ(window.results.size(), 1u);
     // The game is over before the box shows: timers off, Start on, high score written.
     const std::vector<std::string> tail(window.log.end() - 5, window.log.end());
-    EXPECT_EQ(tail,
-              (std::vector<std::string>{"frame off", "clock off", "start on", "hiscore 0", "result"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"frame off", "clock off", "start on", "hiscore 0",
+                                              "result"}));
 }
 
-TEST_F(ClockTest, ResultTextIsExact)
-{
+TEST_F(ClockTest, ResultTextIsExact) {
     EXPECT_EQ(ResultText(0), "\xE6\x99\x82\xE9\x96\x93\xE5\x88\x87\xE3\x82\x8C\xEF\xBD\x9E"
                              "\r\rYour Score:0");
     EXPECT_EQ(ResultText(0), "時間切れ～\r\rYour Score:0");
     EXPECT_EQ(ResultText(17), "時間切れ～\r\rYour Score:17");
 }
 
-TEST_F(ClockTest, HighScoreRisesOnlyForAHigherScore)
-{
-    struct Case
-    {
+TEST_F(ClockTest, HighScoreRisesOnlyForAHigherScore) {
+    struct Case {
         int catches;
         int expectHi;
     };
@@ -161,8 +153,7 @@ TEST_F(ClockTest, HighScoreRisesOnlyForAHigherScore)
     }
 }
 
-TEST_F(ClockTest, StateKeepsItsLastValuesBetweenGames)
-{
+TEST_F(ClockTest, StateKeepsItsLastValuesBetweenGames) {
     game.start();
     game.keyDown(VK_RIGHT);
     PlayOut(game, window);

@@ -1,0 +1,105 @@
+"""Drives a program's X11 window the way a desktop does: finds it, sends it keys, asks it
+to close as a window manager would, and reads its pixels from the screen."""
+
+import ctypes
+import subprocess
+import time
+
+_x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                ("pad", ctypes.c_long * 16)]
+
+
+def request_close(window):
+    """Sends WM_DELETE_WINDOW, as the close box of a window manager does."""
+    display = _x11.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = _ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = _x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = _x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        _x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        _x11.XFlush(display)
+    finally:
+        _x11.XCloseDisplay(display)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def find_windows(name, timeout=10.0):
+    """Ids of the visible windows titled exactly name, waiting up to timeout seconds."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return [int(w) for w in found]
+        time.sleep(0.05)
+    return []
+
+
+def geometry(window):
+    """(x, y, width, height) of a window on the screen."""
+    out = xdotool("getwindowgeometry", "--shell", str(window))
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+class Shot:
+    """One screenshot of the whole screen, as RGB pixels."""
+
+    def __init__(self):
+        xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
+        ppm = subprocess.run(["/usr/bin/convert", "xwd:-", "ppm:-"], input=xwd, check=True,
+                             capture_output=True).stdout
+        # A binary PPM: magic, width, height and maximum, each maybe after a comment line.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        assert fields[0] == b"P6" and fields[3] == b"255", "unexpected screenshot format"
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, color, left, top, width, height):
+        return sum(1 for y in range(top, top + height) for x in range(left, left + width)
+                   if self.pixel(x, y) == color)
+
+    def columns(self, color, left, top, width, height):
+        """The x offsets, within the area, of the columns that hold the colour."""
+        return sorted({x - left for y in range(top, top + height)
+                       for x in range(left, left + width) if self.pixel(x, y) == color})
