@@ -1,4 +1,5 @@
 #include "game.h"
+#include "game_driver.h"
 #include "recording_window.h"
 #include "rtl.h"
 
@@ -166,6 +167,33 @@ TEST_F(ClockTest, StateKeepsItsLastValuesBetweenGames) {
     EXPECT_EQ(game.state().TimeLeft, 30);
     EXPECT_EQ(game.state().HiScore, after.HiScore);
     EXPECT_EQ(game.state().PlayerDX, 0);
+}
+
+} // namespace
+} // namespace torvimo
+
+namespace torvimo {
+namespace {
+
+TEST(EventStorm, AnySequenceOfEventsKeepsTheRules) {
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    for (int run = 0; run < 20; ++run) {
+        RandSeed(static_cast<std::uint64_t>(run));
+        test::GameDriver driver(Random);
+        for (int i = 0; i < 20000; ++i) {
+            const std::uint32_t r = next();
+            // Mostly ticks, so that games run to their end between the key storms.
+            const auto event = static_cast<test::Event>(r % 16 < 10 ? 1 : r % 16 < 12 ? 2 : r % 5);
+            const auto key = static_cast<std::uint16_t>(r % 3 ? 37 + (r >> 8) % 4 : r >> 16);
+            const std::string broken = driver.deliver(event, key);
+            ASSERT_EQ(broken, "") << "run " << run << ", event " << i;
+        }
+        EXPECT_GT(driver.starts, 1) << "several games ran";
+    }
 }
 
 } // namespace
