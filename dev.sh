@@ -11,6 +11,7 @@ packages=(
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3
+    weston desktop-file-utils appstream dpkg-dev file
 )
 
 install_missing() {

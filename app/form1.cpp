@@ -9,16 +9,19 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-QString fromUtf8(std::string_view text) {
+QString fromUtf8(std::string_view text)
+{
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
 TForm1::TForm1()
-    : game_(*this, Random) {}
+    : game_(*this, Random)
+{}
 
-TNotifyEvent TForm1::NotifyHandler(std::string_view name) {
+TNotifyEvent TForm1::NotifyHandler(std::string_view name)
+{
     if (name == "FormCreate")
         return [this](TComponent *sender) { FormCreate(sender); };
     if (name == "New1Click")
@@ -30,7 +33,8 @@ TNotifyEvent TForm1::NotifyHandler(std::string_view name) {
     return {};
 }
 
-TKeyEvent TForm1::KeyHandler(std::string_view name) {
+TKeyEvent TForm1::KeyHandler(std::string_view name)
+{
     if (name == "FormKeyDown")
         return [this](TComponent *sender, std::uint16_t &key, TShiftState shift) {
             FormKeyDown(sender, key, shift);
@@ -42,7 +46,8 @@ TKeyEvent TForm1::KeyHandler(std::string_view name) {
     return {};
 }
 
-void TForm1::Loaded() {
+void TForm1::Loaded()
+{
     Image1 = &Component<TImage>(QStringLiteral("Image1"));
     Image2 = &Component<TImage>(QStringLiteral("Image2"));
     MainMenu1 = &Component<TMainMenu>(QStringLiteral("MainMenu1"));
@@ -58,66 +63,81 @@ void TForm1::Loaded() {
     playfield_.emplace(*Image1, *Image2);
 }
 
-void TForm1::FormCreate(TComponent *) {
+void TForm1::FormCreate(TComponent *)
+{
     Randomize();
     game_.state().HiScore = 0;
     setClientHeight(rules::FieldHeight);
     setClientWidth(rules::FieldWidth);
 }
 
-void TForm1::New1Click(TComponent *) {
+void TForm1::New1Click(TComponent *)
+{
     game_.start();
 }
 
-void TForm1::Timer1Timer(TComponent *) {
+void TForm1::Timer1Timer(TComponent *)
+{
     game_.tick();
 }
 
-void TForm1::Timer2Timer(TComponent *) {
+void TForm1::Timer2Timer(TComponent *)
+{
     game_.clockTick();
 }
 
-void TForm1::FormKeyDown(TComponent *, std::uint16_t &Key, TShiftState) {
+void TForm1::FormKeyDown(TComponent *, std::uint16_t &Key, TShiftState)
+{
     game_.keyDown(Key);
 }
 
-void TForm1::FormKeyUp(TComponent *, std::uint16_t &Key, TShiftState) {
+void TForm1::FormKeyUp(TComponent *, std::uint16_t &Key, TShiftState)
+{
     game_.keyUp(Key);
 }
 
-void TForm1::setStartEnabled(bool enabled) {
+void TForm1::setStartEnabled(bool enabled)
+{
     New1->setEnabled(enabled);
 }
 
-void TForm1::setScoreText(std::string_view text) {
+void TForm1::setScoreText(std::string_view text)
+{
     N01->setCaption(fromUtf8(text));
 }
 
-void TForm1::setHiScoreText(std::string_view text) {
+void TForm1::setHiScoreText(std::string_view text)
+{
     N02->setCaption(fromUtf8(text));
 }
 
-void TForm1::setTimeText(std::string_view text) {
+void TForm1::setTimeText(std::string_view text)
+{
     N03->setCaption(fromUtf8(text));
 }
 
-void TForm1::setFrameTimerEnabled(bool enabled) {
+void TForm1::setFrameTimerEnabled(bool enabled)
+{
     Timer1->setEnabled(enabled);
 }
 
-void TForm1::setClockTimerEnabled(bool enabled) {
+void TForm1::setClockTimerEnabled(bool enabled)
+{
     Timer2->setEnabled(enabled);
 }
 
-void TForm1::blankFrame() {
+void TForm1::blankFrame()
+{
     playfield_->blankFrame();
 }
 
-void TForm1::drawFrame(int tx, int ty, int px, int py) {
+void TForm1::drawFrame(int tx, int ty, int px, int py)
+{
     playfield_->drawFrame(tx, ty, px, py);
 }
 
-void TForm1::showResult(std::string_view text) {
+void TForm1::showResult(std::string_view text)
+{
     MessageDlg(fromUtf8(text), mtCustom, {mbOK}, 0);
 }
 

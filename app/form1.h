@@ -10,7 +10,8 @@
 
 namespace torvimo {
 
-class TForm1 : public TForm, public GameWindow {
+class TForm1 : public TForm, public GameWindow
+{
 public:
     static constexpr const char *Description = ":/res/form1.json";
 

@@ -7,12 +7,14 @@ namespace torvimo {
 
 namespace {
 
-struct Span {
+struct Span
+{
     int begin;
     int end;
 };
 
-Span clampSpan(int begin, int end, int limit) {
+Span clampSpan(int begin, int end, int limit)
+{
     return {std::max(begin, 0), std::min(end, limit)};
 }
 
@@ -21,9 +23,11 @@ Span clampSpan(int begin, int end, int limit) {
 TCanvas::TCanvas(int width, int height)
     : width_(std::max(width, 0))
     , height_(std::max(height, 0))
-    , pixels_(static_cast<std::size_t>(width_) * height_, colors::clWhite) {}
+    , pixels_(static_cast<std::size_t>(width_) * height_, colors::clWhite)
+{}
 
-void TCanvas::FillRect(const TRect &rect) {
+void TCanvas::FillRect(const TRect &rect)
+{
     const Span xs = clampSpan(rect.Left, rect.Right, width_);
     const Span ys = clampSpan(rect.Top, rect.Bottom, height_);
     if (xs.begin >= xs.end || ys.begin >= ys.end)
@@ -36,7 +40,8 @@ void TCanvas::FillRect(const TRect &rect) {
         std::fill(row(y) + xs.begin, row(y) + xs.end, Brush.Color);
 }
 
-void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+void TCanvas::Ellipse(int left, int top, int right, int bottom)
+{
     if (right < left)
         std::swap(left, right);
     if (bottom < top)
@@ -76,7 +81,8 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     }
 }
 
-void TCanvas::CopyRect(const TRect &destRect, const TCanvas &source, const TRect &sourceRect) {
+void TCanvas::CopyRect(const TRect &destRect, const TCanvas &source, const TRect &sourceRect)
+{
     const int dw = destRect.Right - destRect.Left;
     const int dh = destRect.Bottom - destRect.Top;
     const int sw = sourceRect.Right - sourceRect.Left;

@@ -18,7 +18,8 @@ constexpr TColor clWhite = 0xFFFFFFFF;
 } // namespace colors
 
 // Right and bottom edges are exclusive.
-struct TRect {
+struct TRect
+{
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -27,15 +28,18 @@ struct TRect {
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
-struct TPen {
+struct TPen
+{
     TColor Color = colors::clBlack;
 };
 
-struct TBrush {
+struct TBrush
+{
     TColor Color = colors::clWhite;
 };
 
-class TCanvas {
+class TCanvas
+{
 public:
     // A white bitmap of the given size; sizes below 0 count as 0.
     TCanvas(int width, int height);

@@ -8,12 +8,14 @@ constexpr int Ball = 16;
 constexpr int Width = 400;
 constexpr int Height = 250;
 
-void setColor(TCanvas &canvas, TColor color) {
+void setColor(TCanvas &canvas, TColor color)
+{
     canvas.Pen.Color = color;
     canvas.Brush.Color = color;
 }
 
-void clear(TCanvas &canvas) {
+void clear(TCanvas &canvas)
+{
     setColor(canvas, colors::clBlack);
     canvas.FillRect(canvas.ClipRect());
 }
@@ -22,14 +24,17 @@ void clear(TCanvas &canvas) {
 
 Playfield::Playfield(Surface &visible, Surface &hidden)
     : visible_(visible)
-    , hidden_(hidden) {}
+    , hidden_(hidden)
+{}
 
-void Playfield::blankFrame() {
+void Playfield::blankFrame()
+{
     clear(hidden_.Canvas());
     present();
 }
 
-void Playfield::drawFrame(int tx, int ty, int px, int py) {
+void Playfield::drawFrame(int tx, int ty, int px, int py)
+{
     TCanvas &canvas = hidden_.Canvas();
     clear(canvas);
 
@@ -48,7 +53,8 @@ void Playfield::drawFrame(int tx, int ty, int px, int py) {
     present();
 }
 
-void Playfield::present() {
+void Playfield::present()
+{
     TCanvas &front = visible_.Canvas();
     front.CopyRect(front.ClipRect(), hidden_.Canvas(), front.ClipRect());
     visible_.Repaint();

@@ -7,14 +7,16 @@
 namespace torvimo {
 
 // An image on the window: its canvas, made on first use, and a way to show what was drawn.
-class Surface {
+class Surface
+{
 public:
     virtual ~Surface() = default;
     virtual TCanvas &Canvas() = 0;
     virtual void Repaint() = 0;
 };
 
-class Playfield {
+class Playfield
+{
 public:
     Playfield(Surface &visible, Surface &hidden);
 

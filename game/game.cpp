@@ -8,16 +8,19 @@ namespace torvimo {
 
 using namespace rules;
 
-std::string ResultText(int score) {
+std::string ResultText(int score)
+{
     // Carriage returns only, no line feeds: the message box breaks the line at each one.
     return "時間切れ～\r\rYour Score:" + IntToStr(score);
 }
 
 Game::Game(GameWindow &window, RandomSource random)
     : window_(window)
-    , random_(std::move(random)) {}
+    , random_(std::move(random))
+{}
 
-void Game::start() {
+void Game::start()
+{
     window_.setStartEnabled(false);
 
     state_.TargetX = 0;
@@ -48,7 +51,8 @@ void Game::start() {
     }
 }
 
-void Game::tick() {
+void Game::tick()
+{
     GameState &s = state_;
 
     if (s.TargetX + s.TargetY == 0) {
@@ -99,7 +103,8 @@ void Game::tick() {
     window_.drawFrame(drawnTargetX, drawnTargetY, x, y);
 }
 
-void Game::clockTick() {
+void Game::clockTick()
+{
     GameState &s = state_;
 
     --s.TimeLeft;
@@ -118,7 +123,8 @@ void Game::clockTick() {
     window_.showResult(ResultText(s.Score));
 }
 
-void Game::keyDown(std::uint16_t key) {
+void Game::keyDown(std::uint16_t key)
+{
     switch (key) {
     case keys::VK_LEFT:
         state_.KeyH = 2;
@@ -139,7 +145,8 @@ void Game::keyDown(std::uint16_t key) {
 
 // A key-up clears its axis only while the axis still holds that key's direction, so the
 // latest key-down on an axis wins.
-void Game::keyUp(std::uint16_t key) {
+void Game::keyUp(std::uint16_t key)
+{
     switch (key) {
     case keys::VK_LEFT:
         if (state_.KeyH == 2)

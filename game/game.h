@@ -37,7 +37,8 @@ constexpr std::uint16_t VK_F2 = 113;
 } // namespace keys
 
 // Steering states: KeyH is 0 none, 1 right, 2 left; KeyV is 0 none, 1 up, 2 down.
-struct GameState {
+struct GameState
+{
     std::uint16_t TargetX = 0; // TargetX = TargetY = 0: no target on the field
     std::uint16_t TargetY = 0;
     std::uint16_t Score = 0;
@@ -54,7 +55,8 @@ struct GameState {
 // "時間切れ～", two carriage returns, then the score line.
 std::string ResultText(int score);
 
-class Game {
+class Game
+{
 public:
     using RandomSource = std::function<int(int)>;
 

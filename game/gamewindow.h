@@ -6,7 +6,8 @@
 
 namespace torvimo {
 
-class GameWindow {
+class GameWindow
+{
 public:
     virtual ~GameWindow() = default;
 

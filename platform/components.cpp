@@ -10,11 +10,13 @@
 namespace torvimo {
 
 TComponent::TComponent(QString name)
-    : name_(std::move(name)) {}
+    : name_(std::move(name))
+{}
 
 TComponent::~TComponent() = default;
 
-void RunHandler(const std::function<void()> &handler) {
+void RunHandler(const std::function<void()> &handler)
+{
     if (!handler)
         return;
     try {
@@ -26,7 +28,8 @@ void RunHandler(const std::function<void()> &handler) {
 
 TMenuItem::TMenuItem(QString name, QMenuBar &bar)
     : TComponent(std::move(name))
-    , action_(std::make_unique<QAction>()) {
+    , action_(std::make_unique<QAction>())
+{
     bar.addAction(action_.get());
     QObject::connect(action_.get(), &QAction::triggered, [this] {
         RunHandler([this] {
@@ -38,37 +41,45 @@ TMenuItem::TMenuItem(QString name, QMenuBar &bar)
 
 TMenuItem::~TMenuItem() = default;
 
-QString TMenuItem::Caption() const {
+QString TMenuItem::Caption() const
+{
     return action_->text();
 }
 
-void TMenuItem::setCaption(const QString &caption) {
+void TMenuItem::setCaption(const QString &caption)
+{
     action_->setText(caption);
 }
 
-bool TMenuItem::Enabled() const {
+bool TMenuItem::Enabled() const
+{
     return action_->isEnabled();
 }
 
-void TMenuItem::setEnabled(bool enabled) {
+void TMenuItem::setEnabled(bool enabled)
+{
     action_->setEnabled(enabled);
 }
 
-void TMenuItem::Click() {
+void TMenuItem::Click()
+{
     if (Enabled())
         action_->trigger();
 }
 
 TMainMenu::TMainMenu(QString name, QMenuBar &bar)
     : TComponent(std::move(name))
-    , bar_(bar) {}
+    , bar_(bar)
+{}
 
-TMenuItem &TMainMenu::Add(QString name) {
+TMenuItem &TMainMenu::Add(QString name)
+{
     items_.push_back(std::make_unique<TMenuItem>(std::move(name), bar_));
     return *items_.back();
 }
 
-bool TMainMenu::IsShortCut(TShortCut shortCut) {
+bool TMainMenu::IsShortCut(TShortCut shortCut)
+{
     if (shortCut == 0)
         return false;
     for (const auto &item : items_) {
@@ -81,7 +92,8 @@ bool TMainMenu::IsShortCut(TShortCut shortCut) {
 }
 
 TTimer::TTimer(QString name)
-    : TComponent(std::move(name)) {
+    : TComponent(std::move(name))
+{
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         RunHandler([this] {
@@ -91,7 +103,8 @@ TTimer::TTimer(QString name)
     });
 }
 
-void TTimer::setEnabled(bool enabled) {
+void TTimer::setEnabled(bool enabled)
+{
     if (!enabled) {
         timer_.stop();
         return;
@@ -103,20 +116,24 @@ void TTimer::setEnabled(bool enabled) {
         throw EOutOfResources("Not enough timers available.");
 }
 
-void TTimer::setInterval(int ms) {
+void TTimer::setInterval(int ms)
+{
     timer_.setInterval(ms);
 }
 
-class TImage::View : public QWidget {
+class TImage::View : public QWidget
+{
 public:
     View(TImage &image, QWidget &parent)
         : QWidget(&parent)
-        , image_(image) {
+        , image_(image)
+    {
         setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         // Before its first drawing the image paints nothing and the window's plain
         // background shows through.
         if (image_.frame_.isNull())
@@ -132,11 +149,13 @@ private:
 
 TImage::TImage(QString name, QWidget &parent)
     : TComponent(std::move(name))
-    , view_(std::make_unique<View>(*this, parent)) {}
+    , view_(std::make_unique<View>(*this, parent))
+{}
 
 TImage::~TImage() = default;
 
-TCanvas &TImage::Canvas() {
+TCanvas &TImage::Canvas()
+{
     if (!canvas_) {
         canvas_.emplace(view_->width(), view_->height());
         // The screen image reads the canvas's pixels in place: no copy per frame.
@@ -148,19 +167,23 @@ TCanvas &TImage::Canvas() {
     return *canvas_;
 }
 
-void TImage::Repaint() {
+void TImage::Repaint()
+{
     view_->update();
 }
 
-bool TImage::Visible() const {
+bool TImage::Visible() const
+{
     return !view_->isHidden();
 }
 
-void TImage::setVisible(bool visible) {
+void TImage::setVisible(bool visible)
+{
     view_->setVisible(visible);
 }
 
-void TImage::setBounds(int left, int top, int width, int height) {
+void TImage::setBounds(int left, int top, int width, int height)
+{
     view_->setGeometry(left, top, width, height);
 }
 

@@ -21,7 +21,8 @@ class QWidget;
 
 namespace torvimo {
 
-class TComponent {
+class TComponent
+{
 public:
     explicit TComponent(QString name);
     virtual ~TComponent();
@@ -43,7 +44,8 @@ void RunHandler(const std::function<void()> &handler);
 
 // A top-level entry of a menu bar. A disabled entry fires no click, neither from the menu
 // nor from its shortcut.
-class TMenuItem : public TComponent {
+class TMenuItem : public TComponent
+{
 public:
     TMenuItem(QString name, QMenuBar &bar);
     ~TMenuItem() override;
@@ -66,7 +68,8 @@ private:
     TShortCut shortCut_ = 0;
 };
 
-class TMainMenu : public TComponent {
+class TMainMenu : public TComponent
+{
 public:
     TMainMenu(QString name, QMenuBar &bar);
 
@@ -81,7 +84,8 @@ private:
 };
 
 // A precise timer: the toolkit's coarse timers drift by a few percent.
-class TTimer : public TComponent {
+class TTimer : public TComponent
+{
 public:
     explicit TTimer(QString name);
 
@@ -97,14 +101,16 @@ private:
     QTimer timer_;
 };
 
-class EOutOfResources : public std::runtime_error {
+class EOutOfResources : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // An image on the window. Its bitmap, of the image's size, is made the first time the
 // canvas is used; the screen shows it scaled by whole pixels, never smoothed.
-class TImage : public TComponent, public Surface {
+class TImage : public TComponent, public Surface
+{
 public:
     TImage(QString name, QWidget &parent);
     ~TImage() override;

@@ -14,7 +14,8 @@ namespace torvimo {
 
 namespace {
 
-QMessageBox::Icon iconOf(TMsgDlgType type) {
+QMessageBox::Icon iconOf(TMsgDlgType type)
+{
     switch (type) {
     case mtWarning:
         return QMessageBox::Warning;
@@ -30,12 +31,14 @@ QMessageBox::Icon iconOf(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-struct ButtonKind {
+struct ButtonKind
+{
     QMessageBox::StandardButton standard;
     TModalResult result;
 };
 
-ButtonKind buttonOf(TMsgDlgBtn button) {
+ButtonKind buttonOf(TMsgDlgBtn button)
+{
     switch (button) {
     case mbYes:
         return {QMessageBox::Yes, mrYes};
@@ -52,7 +55,8 @@ ButtonKind buttonOf(TMsgDlgBtn button) {
 // Modal for the player: every other window is disabled until the box closes. The toolkit's
 // own modality is not used because it also swallows the main window's close request, and
 // closing the main window must end the program even while a box is open.
-void runModal(QMessageBox &box) {
+void runModal(QMessageBox &box)
+{
     QWindow *owner = QGuiApplication::focusWindow();
     std::vector<QPointer<QWidget>> disabled;
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -90,8 +94,8 @@ void runModal(QMessageBox &box) {
 
 } // namespace
 
-int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-               int) {
+int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int)
+{
     // Plain-text labels do not break at a lone carriage return; the text itself keeps them.
     QString shown = msg;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -23,11 +23,13 @@ namespace torvimo {
 
 namespace {
 
-[[noreturn]] void descriptionError(const QString &what) {
+[[noreturn]] void descriptionError(const QString &what)
+{
     throw std::runtime_error("window description: " + what.toStdString());
 }
 
-void requireKnown(const QJsonObject &object, std::initializer_list<const char *> known) {
+void requireKnown(const QJsonObject &object, std::initializer_list<const char *> known)
+{
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool found = false;
         for (const char *key : known)
@@ -37,7 +39,8 @@ void requireKnown(const QJsonObject &object, std::initializer_list<const char *>
     }
 }
 
-TShiftState shiftOf(Qt::KeyboardModifiers modifiers) {
+TShiftState shiftOf(Qt::KeyboardModifiers modifiers)
+{
     TShiftState shift = 0;
     if (modifiers & Qt::ShiftModifier)
         shift |= ssShift;
@@ -49,7 +52,8 @@ TShiftState shiftOf(Qt::KeyboardModifiers modifiers) {
 }
 
 // Windows fonts the descriptions name, and the nearest faces a Linux desktop has.
-void substituteFonts() {
+void substituteFonts()
+{
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
                                 QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
@@ -60,15 +64,18 @@ void substituteFonts() {
 // The top-level window. Every key goes to the form, arrows and Tab included: there is no
 // child to move the focus to, and an auto-repeat release is dropped so that a held key
 // reads as held.
-class TForm::Window : public QWidget {
+class TForm::Window : public QWidget
+{
 public:
     explicit Window(TForm &form)
-        : form_(form) {
+        : form_(form)
+    {
         setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
-    bool event(QEvent *event) override {
+    bool event(QEvent *event) override
+    {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (event->type() == QEvent::KeyPress)
@@ -80,7 +87,8 @@ protected:
         return QWidget::event(event);
     }
 
-    void closeEvent(QCloseEvent *event) override {
+    void closeEvent(QCloseEvent *event) override
+    {
         QWidget::closeEvent(event);
         // Closing the main window ends the program at once, a message box open or not.
         if (form_.main_)
@@ -93,7 +101,8 @@ private:
 
 TForm::TForm()
     : TComponent(QString())
-    , window_(std::make_unique<Window>(*this)) {
+    , window_(std::make_unique<Window>(*this))
+{
     auto *layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -107,34 +116,41 @@ TForm::TForm()
     layout->addWidget(client_);
 }
 
-TForm::~TForm() {
+TForm::~TForm()
+{
     // Components hold widgets that live inside the window; they go first.
     components_.clear();
 }
 
-QString TForm::Caption() const {
+QString TForm::Caption() const
+{
     return window_->windowTitle();
 }
 
-int TForm::ClientWidth() const {
+int TForm::ClientWidth() const
+{
     return client_->width();
 }
 
-void TForm::setClientWidth(int width) {
+void TForm::setClientWidth(int width)
+{
     client_->setFixedWidth(width);
     alignClients();
 }
 
-int TForm::ClientHeight() const {
+int TForm::ClientHeight() const
+{
     return client_->height();
 }
 
-void TForm::setClientHeight(int height) {
+void TForm::setClientHeight(int height)
+{
     client_->setFixedHeight(height);
     alignClients();
 }
 
-TComponent *TForm::FindComponent(const QString &name) const {
+TComponent *TForm::FindComponent(const QString &name) const
+{
     for (const auto &component : components_) {
         if (component->Name() == name)
             return component.get();
@@ -148,15 +164,18 @@ TComponent *TForm::FindComponent(const QString &name) const {
     return nullptr;
 }
 
-QWidget &TForm::widget() const {
+QWidget &TForm::widget() const
+{
     return *window_;
 }
 
-QMenuBar &TForm::menuBar() const {
+QMenuBar &TForm::menuBar() const
+{
     return *menuBar_;
 }
 
-void TForm::Show() {
+void TForm::Show()
+{
     window_->adjustSize();
     if (centred_) {
         if (const QScreen *screen = window_->screen()) {
@@ -169,7 +188,8 @@ void TForm::Show() {
     window_->activateWindow();
 }
 
-void TForm::Create(const QString &descriptionPath) {
+void TForm::Create(const QString &descriptionPath)
+{
     QFile file(descriptionPath);
     if (!file.open(QIODevice::ReadOnly))
         descriptionError(QStringLiteral("cannot read %1").arg(descriptionPath));
@@ -185,7 +205,8 @@ void TForm::Create(const QString &descriptionPath) {
     });
 }
 
-void TForm::KeyDown(int qtKey, TShiftState shift, bool autoRepeat) {
+void TForm::KeyDown(int qtKey, TShiftState shift, bool autoRepeat)
+{
     std::uint16_t key = VirtualKey(qtKey);
     if (key == 0)
         return;
@@ -197,7 +218,8 @@ void TForm::KeyDown(int qtKey, TShiftState shift, bool autoRepeat) {
     });
 }
 
-void TForm::KeyUp(int qtKey, TShiftState shift, bool autoRepeat) {
+void TForm::KeyUp(int qtKey, TShiftState shift, bool autoRepeat)
+{
     std::uint16_t key = VirtualKey(qtKey);
     if (key == 0 || autoRepeat)
         return;
@@ -207,15 +229,18 @@ void TForm::KeyUp(int qtKey, TShiftState shift, bool autoRepeat) {
     });
 }
 
-TNotifyEvent TForm::NotifyHandler(std::string_view) {
+TNotifyEvent TForm::NotifyHandler(std::string_view)
+{
     return {};
 }
 
-TKeyEvent TForm::KeyHandler(std::string_view) {
+TKeyEvent TForm::KeyHandler(std::string_view)
+{
     return {};
 }
 
-TNotifyEvent TForm::notifyHandler(const QJsonObject &object, const char *event) {
+TNotifyEvent TForm::notifyHandler(const QJsonObject &object, const char *event)
+{
     const QString name = object.value(QLatin1String(event)).toString();
     if (name.isEmpty())
         return {};
@@ -225,7 +250,8 @@ TNotifyEvent TForm::notifyHandler(const QJsonObject &object, const char *event) 
     return handler;
 }
 
-void TForm::load(const QJsonObject &d) {
+void TForm::load(const QJsonObject &d)
+{
     requireKnown(d, {"Name", "Class", "Caption", "BorderStyle", "BorderIcons", "ClientWidth",
                      "ClientHeight", "Position", "Font", "KeyPreview", "Menu", "OnCreate",
                      "OnKeyDown", "OnKeyUp", "Components"});
@@ -297,7 +323,8 @@ void TForm::load(const QJsonObject &d) {
     alignClients();
 }
 
-void TForm::loadComponent(const QJsonObject &c) {
+void TForm::loadComponent(const QJsonObject &c)
+{
     const QString name = c.value(QLatin1String("Name")).toString();
     const QString kind = c.value(QLatin1String("Class")).toString();
     if (name.isEmpty() || FindComponent(name))
@@ -342,12 +369,14 @@ void TForm::loadComponent(const QJsonObject &c) {
     }
 }
 
-void TForm::alignClients() {
+void TForm::alignClients()
+{
     for (TImage *image : clientImages_)
         image->setBounds(0, 0, client_->width(), client_->height());
 }
 
-bool DisplayAvailable() {
+bool DisplayAvailable()
+{
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char *value = std::getenv(name);
         if (value && *value)
@@ -358,14 +387,17 @@ bool DisplayAvailable() {
 
 TApplication::TApplication(int &argc, char **argv)
     : argc_(argc)
-    , argv_(argv) {}
+    , argv_(argv)
+{}
 
-TApplication::~TApplication() {
+TApplication::~TApplication()
+{
     forms_.clear();
     app_.reset();
 }
 
-bool TApplication::Initialize() {
+bool TApplication::Initialize()
+{
     if (!DisplayAvailable()) {
         std::fputs("torvimo: no display: start an X server or a Wayland compositor and set "
                    "DISPLAY or WAYLAND_DISPLAY, or run it under xvfb-run\n",
@@ -373,23 +405,44 @@ bool TApplication::Initialize() {
         return false;
     }
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // A screen's scale is rounded to a whole number, so that every playfield pixel shows as
+    // an equal square; an explicit QT_SCALE_FACTOR is taken as given.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     app_ = std::make_unique<QApplication>(argc_, argv_);
     substituteFonts();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/MAINICON.png")));
     return true;
 }
 
-void TApplication::setTitle(const QString &title) {
+void TApplication::setTitle(const QString &title)
+{
     QApplication::setApplicationDisplayName(title);
 }
 
-QString TApplication::Title() const {
+QString TApplication::Title() const
+{
     return QApplication::applicationDisplayName();
 }
 
-int TApplication::Run() {
-    if (TForm *main = MainForm())
-        main->Show();
+void TApplication::setDesktopId(const QString &id)
+{
+    QGuiApplication::setDesktopFileName(id);
+    QCoreApplication::setApplicationName(id);
+}
+
+void TApplication::ShowException(const std::exception &error)
+{
+    std::fprintf(stderr, "torvimo: %s\n", error.what());
+    MessageDlg(QString::fromUtf8(error.what()), mtError, {mbOK}, 0);
+}
+
+int TApplication::Run()
+{
+    TForm *main = MainForm();
+    if (!main)
+        return 1;
+    main->Show();
     return QApplication::exec();
 }
 

@@ -20,7 +20,8 @@ enum TBorderStyle { bsSizeable, bsSingle };
 
 // A top-level window with a menu bar above a client area. Its components and their event
 // wiring come from a JSON window description; a subclass names the handlers.
-class TForm : public TComponent {
+class TForm : public TComponent
+{
 public:
     TForm();
     ~TForm() override;
@@ -77,14 +78,16 @@ private:
     std::vector<TImage *> clientImages_;
 };
 
-template <class T> T &TForm::Component(const QString &name) const {
+template <class T> T &TForm::Component(const QString &name) const
+{
     auto *component = dynamic_cast<T *>(FindComponent(name));
     if (!component)
         throw std::runtime_error("window description lacks " + name.toStdString());
     return *component;
 }
 
-class TApplication {
+class TApplication
+{
 public:
     TApplication(int &argc, char **argv);
     ~TApplication();
@@ -93,9 +96,12 @@ public:
     bool Initialize();
     void setTitle(const QString &title);
     QString Title() const;
+    // The reverse-domain id that names the desktop entry, the icon and the window class.
+    void setDesktopId(const QString &id);
 
     // Makes the form; the first one made is the main window.
-    template <class T> void CreateForm(T *&reference) {
+    template <class T> void CreateForm(T *&reference)
+    {
         auto form = std::make_unique<T>();
         form->main_ = forms_.empty();
         form->Create(QString::fromUtf8(T::Description));

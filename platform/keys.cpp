@@ -4,7 +4,8 @@
 
 namespace torvimo {
 
-TShortCut ShortCut(std::uint16_t key, TShiftState shift) {
+TShortCut ShortCut(std::uint16_t key, TShiftState shift)
+{
     TShortCut result = key;
     if (shift & ssShift)
         result |= scShift;
@@ -15,7 +16,8 @@ TShortCut ShortCut(std::uint16_t key, TShiftState shift) {
     return result;
 }
 
-std::uint16_t VirtualKey(int qtKey) {
+std::uint16_t VirtualKey(int qtKey)
+{
     // Letters and digits share their codes with ASCII in both schemes.
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return static_cast<std::uint16_t>(qtKey);

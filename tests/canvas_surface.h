@@ -5,10 +5,12 @@
 
 namespace torvimo::test {
 
-class CanvasSurface : public Surface {
+class CanvasSurface : public Surface
+{
 public:
     CanvasSurface(int width = 400, int height = 250)
-        : canvas_(width, height) {}
+        : canvas_(width, height)
+    {}
 
     TCanvas &Canvas() override { return canvas_; }
     void Repaint() override { ++repaints; }
@@ -21,7 +23,8 @@ private:
 };
 
 // Pixels of one colour inside a rectangle of a canvas.
-inline int CountColor(const TCanvas &canvas, TColor color, TRect r = {0, 0, 400, 250}) {
+inline int CountColor(const TCanvas &canvas, TColor color, TRect r = {0, 0, 400, 250})
+{
     int count = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)

@@ -19,9 +19,11 @@ namespace {
 
 using test::CountColor;
 
-class FormTest : public ::testing::Test {
+class FormTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         form = std::make_unique<TForm1>();
         form->Create(QString::fromUtf8(TForm1::Description));
         RandSeed(7);
@@ -35,10 +37,12 @@ protected:
     QMenuBar &bar() { return form->menuBar(); }
     const GameState &state() { return form->game().state(); }
 
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
         QTest::keyClick(&window(), k, modifiers);
     }
-    void click(TMenuItem *item) {
+    void click(TMenuItem *item)
+    {
         QTest::mouseClick(&bar(), Qt::LeftButton, {},
                           bar().actionGeometry(item->action()).center());
     }
@@ -47,7 +51,8 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder) {
+TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder)
+{
     const std::vector<std::pair<TMenuItem *, QString>> expected = {
         {form->New1, QStringLiteral("&Start(F2)")},
         {form->N1, QStringLiteral("    Score:")},
@@ -75,7 +80,8 @@ TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder) {
     EXPECT_EQ(form->New1->ShortCut(), 113);
 }
 
-TEST_F(FormTest, WindowIsFixedTitledAndHasAPlayfieldOfFourHundredByTwoHundredFifty) {
+TEST_F(FormTest, WindowIsFixedTitledAndHasAPlayfieldOfFourHundredByTwoHundredFifty)
+{
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Torvimo"));
     EXPECT_EQ(window().minimumSize(), window().maximumSize());
     EXPECT_EQ(window().size(), QSize(400, 250 + bar().height()));
@@ -95,7 +101,8 @@ TEST_F(FormTest, WindowIsFixedTitledAndHasAPlayfieldOfFourHundredByTwoHundredFif
     EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
-TEST_F(FormTest, OnlyPlainF2StartsAGame) {
+TEST_F(FormTest, OnlyPlainF2StartsAGame)
+{
     for (const Qt::KeyboardModifiers modifier :
          {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
         key(Qt::Key_F2, modifier);
@@ -109,7 +116,8 @@ TEST_F(FormTest, OnlyPlainF2StartsAGame) {
     EXPECT_EQ(CountColor(form->Image1->Canvas(), colors::clBlack), 400 * 250);
 }
 
-TEST_F(FormTest, StartByMouseAndByAccessKey) {
+TEST_F(FormTest, StartByMouseAndByAccessKey)
+{
     click(form->New1);
     EXPECT_TRUE(playing());
 
@@ -124,7 +132,8 @@ TEST_F(FormTest, StartByMouseAndByAccessKey) {
     EXPECT_TRUE(playing());
 }
 
-TEST_F(FormTest, DisabledStartIgnoresClickShortcutAndAccessKey) {
+TEST_F(FormTest, DisabledStartIgnoresClickShortcutAndAccessKey)
+{
     key(Qt::Key_F2);
     form->Timer2Timer(form->Timer2);
     ASSERT_EQ(form->N03->Caption(), QStringLiteral("29"));
@@ -138,7 +147,8 @@ TEST_F(FormTest, DisabledStartIgnoresClickShortcutAndAccessKey) {
     EXPECT_EQ(state().TimeLeft, 29);
 }
 
-TEST_F(FormTest, LabelEntriesDoNothing) {
+TEST_F(FormTest, LabelEntriesDoNothing)
+{
     const std::vector<TMenuItem *> labels = {form->N1,  form->N01, form->HiScore1,
                                              form->N02, form->K1,  form->N03};
     for (TMenuItem *label : labels)
@@ -155,7 +165,8 @@ TEST_F(FormTest, LabelEntriesDoNothing) {
     EXPECT_EQ(form->N01->Caption(), QStringLiteral("0"));
 }
 
-TEST_F(FormTest, TicksDrawTheFrameOnTheVisibleImage) {
+TEST_F(FormTest, TicksDrawTheFrameOnTheVisibleImage)
+{
     key(Qt::Key_F2);
     const int ticks = 5;
     for (int i = 0; i < ticks; ++i)
@@ -178,7 +189,8 @@ TEST_F(FormTest, TicksDrawTheFrameOnTheVisibleImage) {
     EXPECT_EQ(screen.pixel(390, bar().height() + 245), colors::clBlack);
 }
 
-TEST_F(FormTest, TimersDriveTheGameInRealTime) {
+TEST_F(FormTest, TimersDriveTheGameInRealTime)
+{
     key(Qt::Key_F2);
     key(Qt::Key_Right); // pressed and released: KeyH is set then cleared
     QTest::keyPress(&window(), Qt::Key_Down);
@@ -192,12 +204,14 @@ TEST_F(FormTest, TimersDriveTheGameInRealTime) {
 
 // Key events as the X11 and Wayland platforms deliver a held key: a press, then
 // release-and-press pairs marked as auto-repeat, then one real release.
-void SendKey(QWidget &to, QEvent::Type type, Qt::Key key, bool autoRepeat) {
+void SendKey(QWidget &to, QEvent::Type type, Qt::Key key, bool autoRepeat)
+{
     QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
     QApplication::sendEvent(&to, &event);
 }
 
-TEST_F(FormTest, HeldKeyStaysHeldThroughAutoRepeat) {
+TEST_F(FormTest, HeldKeyStaysHeldThroughAutoRepeat)
+{
     key(Qt::Key_F2);
     SendKey(window(), QEvent::KeyPress, Qt::Key_Left, false);
     for (int i = 0; i < 20; ++i) {
@@ -213,7 +227,8 @@ TEST_F(FormTest, HeldKeyStaysHeldThroughAutoRepeat) {
     EXPECT_EQ(state().KeyH, 0);
 }
 
-TEST_F(FormTest, ArrowsAndTabReachTheGameNotTheFocusChain) {
+TEST_F(FormTest, ArrowsAndTabReachTheGameNotTheFocusChain)
+{
     key(Qt::Key_F2);
     key(Qt::Key_Tab);
     QTest::keyPress(&window(), Qt::Key_Up, Qt::ShiftModifier);
@@ -223,7 +238,8 @@ TEST_F(FormTest, ArrowsAndTabReachTheGameNotTheFocusChain) {
     EXPECT_EQ(QApplication::focusWidget(), &window());
 }
 
-struct ShownBox {
+struct ShownBox
+{
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::Warning;
     int buttons = 0;
@@ -232,7 +248,8 @@ struct ShownBox {
     bool mainDisabled = false;
 };
 
-QMessageBox *OpenBox() {
+QMessageBox *OpenBox()
+{
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
             return box;
@@ -241,7 +258,8 @@ QMessageBox *OpenBox() {
 }
 
 // Closes the next modal box with its OK button once it shows, noting what it showed.
-void CloseNextBox(ShownBox &seen, TForm1 &form) {
+void CloseNextBox(ShownBox &seen, TForm1 &form)
+{
     QTimer::singleShot(0, [&seen, &form] {
         QMessageBox *box = OpenBox();
         ASSERT_NE(box, nullptr);
@@ -257,7 +275,8 @@ void CloseNextBox(ShownBox &seen, TForm1 &form) {
     });
 }
 
-TEST_F(FormTest, ClockEndsTheGameWithTheResultBox) {
+TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
+{
     key(Qt::Key_F2);
     ShownBox seen;
     for (int second = 29; second >= 1; --second) {
@@ -292,7 +311,8 @@ TEST_F(FormTest, ClockEndsTheGameWithTheResultBox) {
     EXPECT_EQ(form->N03->Caption(), QStringLiteral("30"));
 }
 
-TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn) {
+TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn)
+{
     for (const Qt::Key closer : {Qt::Key_Return, Qt::Key_Escape}) {
         key(Qt::Key_F2);
         form->game().state().TimeLeft = 1;

@@ -12,14 +12,17 @@ namespace torvimo::test {
 
 enum class Event : std::uint8_t { Start, FrameTick, ClockTick, KeyDown, KeyUp };
 
-class GameDriver {
+class GameDriver
+{
 public:
     explicit GameDriver(Game::RandomSource random)
-        : game(window, std::move(random)) {}
+        : game(window, std::move(random))
+    {}
 
     // Delivers the event as the window would: Start only while its entry is enabled and
     // the ticks only while their timers run. Returns a broken rule, or "" when all hold.
-    std::string deliver(Event event, std::uint16_t key = 0) {
+    std::string deliver(Event event, std::uint16_t key = 0)
+    {
         const GameState before = game.state();
         switch (event) {
         case Event::Start:
@@ -53,7 +56,8 @@ public:
     int starts = 0;
 
 private:
-    std::string check(const GameState &before) const {
+    std::string check(const GameState &before) const
+    {
         const GameState &s = game.state();
         auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
         if (!within(s.PlayerX, 0, 400) || !within(s.PlayerY, 0, 250))

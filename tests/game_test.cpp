@@ -12,11 +12,13 @@ namespace {
 using test::RecordingWindow;
 
 // Hands out the queued numbers, then n - 1 for ever; records every n asked for.
-struct ScriptedRandom {
+struct ScriptedRandom
+{
     std::deque<int> values;
     std::vector<int> asked;
 
-    Game::RandomSource source() {
+    Game::RandomSource source()
+    {
         return [this](int n) {
             asked.push_back(n);
             if (values.empty())
@@ -28,7 +30,8 @@ struct ScriptedRandom {
     }
 };
 
-class GameTest : public ::testing::Test {
+class GameTest : public ::testing::Test
+{
 protected:
     RecordingWindow window;
     ScriptedRandom random;
@@ -36,14 +39,16 @@ protected:
     GameState &s = game.state();
 
     // A started game whose target sits far from the player, at (383, 233).
-    void startQuietGame() {
+    void startQuietGame()
+    {
         game.start();
         game.tick();
         window.frames.clear();
     }
 };
 
-TEST_F(GameTest, StartResetsEverythingButTheHighScore) {
+TEST_F(GameTest, StartResetsEverythingButTheHighScore)
+{
     s = {7, 8, 9, 12, 3, 1, 2, 100, 200, -6, 4};
     window.hiScore = "12";
     game.start();
@@ -66,7 +71,8 @@ TEST_F(GameTest, StartResetsEverythingButTheHighScore) {
     EXPECT_EQ(window.log, (std::vector<std::string>{"start off", "blank", "frame on", "clock on"}));
 }
 
-TEST_F(GameTest, RefusedTimerOffersStartAgain) {
+TEST_F(GameTest, RefusedTimerOffersStartAgain)
+{
     for (const std::string refused : {"frame", "clock"}) {
         SCOPED_TRACE(refused);
         RecordingWindow refusing;
@@ -80,8 +86,10 @@ TEST_F(GameTest, RefusedTimerOffersStartAgain) {
     }
 }
 
-TEST_F(GameTest, FirstTickPlacesTargetXThenY) {
-    struct Case {
+TEST_F(GameTest, FirstTickPlacesTargetXThenY)
+{
+    struct Case
+    {
         int drawX, drawY, expectX, expectY;
     };
     for (const Case c : {Case{0, 0, 16, 16}, Case{367, 217, 383, 233}, Case{100, 50, 116, 66}}) {
@@ -100,7 +108,8 @@ TEST_F(GameTest, FirstTickPlacesTargetXThenY) {
     }
 }
 
-TEST_F(GameTest, RealGeneratorKeepsTargetsInsideTheField) {
+TEST_F(GameTest, RealGeneratorKeepsTargetsInsideTheField)
+{
     RandSeed(2024);
     Game g{window, Random};
     // The ball rests at (0, 0), 16 away from the nearest possible target: nothing is caught.
@@ -121,8 +130,10 @@ TEST_F(GameTest, RealGeneratorKeepsTargetsInsideTheField) {
     EXPECT_EQ(maxY, 233);
 }
 
-TEST_F(GameTest, MoveWrapsEachEdgeOnce) {
-    struct Case {
+TEST_F(GameTest, MoveWrapsEachEdgeOnce)
+{
+    struct Case
+    {
         int x, y, dx, dy, expectX, expectY;
     };
     const Case cases[] = {
@@ -146,7 +157,8 @@ TEST_F(GameTest, MoveWrapsEachEdgeOnce) {
     }
 }
 
-TEST_F(GameTest, HeldKeyAcceleratesToTheLimitAndTheSpeedStays) {
+TEST_F(GameTest, HeldKeyAcceleratesToTheLimitAndTheSpeedStays)
+{
     startQuietGame();
     game.keyDown(keys::VK_RIGHT);
     game.keyDown(keys::VK_UP);
@@ -174,7 +186,8 @@ TEST_F(GameTest, HeldKeyAcceleratesToTheLimitAndTheSpeedStays) {
     EXPECT_EQ(s.PlayerDY, 20);
 }
 
-TEST_F(GameTest, TargetPlacedOnTheBallIsCaughtInTheSameTickAndStillDrawn) {
+TEST_F(GameTest, TargetPlacedOnTheBallIsCaughtInTheSameTickAndStillDrawn)
+{
     random.values = {4, 0}; // target at (20, 16): four pixels below the ball at (20, 12)
     game.start();
     game.tick();
@@ -194,8 +207,10 @@ TEST_F(GameTest, TargetPlacedOnTheBallIsCaughtInTheSameTickAndStillDrawn) {
     EXPECT_EQ(s.Score, 1);
 }
 
-TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes) {
-    struct Case {
+TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes)
+{
+    struct Case
+    {
         int px, py, tx, ty;
         bool caught;
     };
@@ -223,7 +238,8 @@ TEST_F(GameTest, CatchNeedsLessThanSixteenOnBothAxes) {
     }
 }
 
-TEST_F(GameTest, AtMostOneCatchPerTick) {
+TEST_F(GameTest, AtMostOneCatchPerTick)
+{
     // Every target lands on the resting ball: each tick places one and catches it.
     game.start();
     s.PlayerX = 16;
@@ -236,7 +252,8 @@ TEST_F(GameTest, AtMostOneCatchPerTick) {
     }
 }
 
-TEST_F(GameTest, UntouchedBallStaysAtItsStart) {
+TEST_F(GameTest, UntouchedBallStaysAtItsStart)
+{
     game.start();
     for (int i = 0; i < 1000; ++i)
         game.tick();

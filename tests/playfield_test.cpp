@@ -16,7 +16,8 @@ using test::CountColor;
 constexpr int DiscArea = 208; // pixels of a 16-pixel disc
 
 // The columns a colour covers on one row: {first, last + 1}, or {0, 0} for none.
-std::pair<int, int> RowSpan(const TCanvas &canvas, int y, TColor color) {
+std::pair<int, int> RowSpan(const TCanvas &canvas, int y, TColor color)
+{
     int first = -1, last = -1;
     for (int x = 0; x < canvas.width(); ++x) {
         if (canvas.pixel(x, y) == color) {
@@ -28,7 +29,8 @@ std::pair<int, int> RowSpan(const TCanvas &canvas, int y, TColor color) {
     return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
 }
 
-TEST(Canvas, EllipseInABoxOfSixteenIsASymmetricSolidDisc) {
+TEST(Canvas, EllipseInABoxOfSixteenIsASymmetricSolidDisc)
+{
     TCanvas canvas(40, 40);
     canvas.Pen.Color = clLime;
     canvas.Brush.Color = clLime;
@@ -53,7 +55,8 @@ TEST(Canvas, EllipseInABoxOfSixteenIsASymmetricSolidDisc) {
     EXPECT_EQ(area, DiscArea);
 }
 
-TEST(Canvas, EllipseOutlinesWithThePenAndFillsWithTheBrush) {
+TEST(Canvas, EllipseOutlinesWithThePenAndFillsWithTheBrush)
+{
     TCanvas canvas(20, 20);
     canvas.Pen.Color = clRed;
     canvas.Brush.Color = clLime;
@@ -67,7 +70,8 @@ TEST(Canvas, EllipseOutlinesWithThePenAndFillsWithTheBrush) {
               DiscArea);
 }
 
-TEST(Canvas, DrawingIsClippedToTheBitmap) {
+TEST(Canvas, DrawingIsClippedToTheBitmap)
+{
     TCanvas canvas(10, 10);
     canvas.Brush.Color = clRed;
     canvas.FillRect({-5, -5, 3, 100});
@@ -82,7 +86,8 @@ TEST(Canvas, DrawingIsClippedToTheBitmap) {
     EXPECT_EQ(CountColor(canvas, clLime, {0, 0, 10, 10}), DiscArea / 4);
 }
 
-TEST(Canvas, CopyRectCopiesOneToOneAndClipsAtBothBitmaps) {
+TEST(Canvas, CopyRectCopiesOneToOneAndClipsAtBothBitmaps)
+{
     TCanvas source(4, 3);
     source.Brush.Color = clRed;
     source.FillRect({1, 1, 2, 2});
@@ -103,7 +108,8 @@ TEST(Canvas, CopyRectCopiesOneToOneAndClipsAtBothBitmaps) {
             EXPECT_EQ(whole.pixel(x, y), source.pixel(x, y));
 }
 
-class PlayfieldTest : public ::testing::Test {
+class PlayfieldTest : public ::testing::Test
+{
 protected:
     CanvasSurface visible;
     CanvasSurface hidden;
@@ -112,13 +118,15 @@ protected:
     const TCanvas &shown() const { return visible.canvas(); }
 };
 
-TEST_F(PlayfieldTest, BlankFrameIsAllBlackAndShown) {
+TEST_F(PlayfieldTest, BlankFrameIsAllBlackAndShown)
+{
     field.blankFrame();
     EXPECT_EQ(CountColor(shown(), clBlack), 400 * 250);
     EXPECT_EQ(visible.repaints, 1);
 }
 
-TEST_F(PlayfieldTest, FrameShowsTheTargetAndTheBallOnBlack) {
+TEST_F(PlayfieldTest, FrameShowsTheTargetAndTheBallOnBlack)
+{
     field.drawFrame(100, 50, 200, 150);
     EXPECT_EQ(CountColor(shown(), clRed, {100, 50, 116, 66}), DiscArea);
     EXPECT_EQ(CountColor(shown(), clLime, {200, 150, 216, 166}), DiscArea);
@@ -131,14 +139,16 @@ TEST_F(PlayfieldTest, FrameShowsTheTargetAndTheBallOnBlack) {
     EXPECT_EQ(shown().pixel(208, 158), clBlack);
 }
 
-TEST_F(PlayfieldTest, BallCoversTheTarget) {
+TEST_F(PlayfieldTest, BallCoversTheTarget)
+{
     field.drawFrame(100, 100, 108, 100);
     EXPECT_EQ(CountColor(shown(), clLime), DiscArea);
     EXPECT_EQ(shown().pixel(112, 108), clLime);
     EXPECT_EQ(shown().pixel(101, 108), clRed);
 }
 
-TEST_F(PlayfieldTest, BallPastAnEdgeShowsWhole) {
+TEST_F(PlayfieldTest, BallPastAnEdgeShowsWhole)
+{
     // From 385 the ball is split across the edge; at 400 only its copy shows. Either way
     // all of it is on screen.
     for (int p = 380; p <= 400; ++p) {
@@ -155,7 +165,8 @@ TEST_F(PlayfieldTest, BallPastAnEdgeShowsWhole) {
     }
 }
 
-TEST_F(PlayfieldTest, NoThirdCopyInTheOppositeCorner) {
+TEST_F(PlayfieldTest, NoThirdCopyInTheOppositeCorner)
+{
     field.drawFrame(100, 100, 392, 242);
     EXPECT_EQ(CountColor(shown(), clLime, {0, 0, 8, 8}), 0);
     EXPECT_GT(CountColor(shown(), clLime, {392, 242, 400, 250}), 0);

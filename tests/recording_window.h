@@ -9,11 +9,13 @@
 
 namespace torvimo::test {
 
-struct DrawnFrame {
+struct DrawnFrame
+{
     int tx, ty, px, py;
 };
 
-class RecordingWindow : public GameWindow {
+class RecordingWindow : public GameWindow
+{
 public:
     bool startEnabled = true;
     std::string score = "0";
@@ -30,27 +32,32 @@ public:
     // Makes enabling the named timer ("frame" or "clock") fail as a refused timer would.
     std::string refuse;
 
-    void setStartEnabled(bool enabled) override {
+    void setStartEnabled(bool enabled) override
+    {
         startEnabled = enabled;
         log.push_back(enabled ? "start on" : "start off");
     }
     void setScoreText(std::string_view text) override { score = text; }
-    void setHiScoreText(std::string_view text) override {
+    void setHiScoreText(std::string_view text) override
+    {
         hiScore = text;
         log.push_back("hiscore " + hiScore);
     }
-    void setTimeText(std::string_view text) override {
+    void setTimeText(std::string_view text) override
+    {
         time = text;
         times.push_back(time);
     }
     void setFrameTimerEnabled(bool enabled) override { setTimer("frame", frameTimer, enabled); }
     void setClockTimerEnabled(bool enabled) override { setTimer("clock", clockTimer, enabled); }
-    void blankFrame() override {
+    void blankFrame() override
+    {
         ++blankFrames;
         log.push_back("blank");
     }
     void drawFrame(int tx, int ty, int px, int py) override { frames.push_back({tx, ty, px, py}); }
-    void showResult(std::string_view text) override {
+    void showResult(std::string_view text) override
+    {
         // The box is modal: no timer may still run behind it.
         if (frameTimer || clockTimer)
             throw std::logic_error("result shown while a timer runs");
@@ -59,7 +66,8 @@ public:
     }
 
 private:
-    void setTimer(const std::string &name, bool &timer, bool enabled) {
+    void setTimer(const std::string &name, bool &timer, bool enabled)
+    {
         if (enabled && refuse == name)
             throw std::runtime_error("Not enough timers available.");
         timer = enabled;
@@ -70,8 +78,8 @@ private:
 // Runs the game's timers in simulated milliseconds until both are off, the frame tick first
 // when both fall due together. before(ms) runs ahead of the timers each millisecond. Returns
 // the number of frame ticks.
-template <class Game, class Before>
-int PlayOut(Game &game, RecordingWindow &window, Before before) {
+template <class Game, class Before> int PlayOut(Game &game, RecordingWindow &window, Before before)
+{
     int frames = 0;
     for (int ms = 1; window.frameTimer || window.clockTimer; ++ms) {
         before(ms);
@@ -85,7 +93,8 @@ int PlayOut(Game &game, RecordingWindow &window, Before before) {
     return frames;
 }
 
-template <class Game> int PlayOut(Game &game, RecordingWindow &window) {
+template <class Game> int PlayOut(Game &game, RecordingWindow &window)
+{
     return PlayOut(game, window, [](int) {});
 }
 

@@ -12,7 +12,8 @@ using namespace keys;
 using test::PlayOut;
 using test::RecordingWindow;
 
-struct KeyStep {
+struct KeyStep
+{
     bool down;
     std::uint16_t key;
     int expectH;
@@ -22,12 +23,14 @@ struct KeyStep {
 constexpr bool Down = true;
 constexpr bool Up = false;
 
-class SteeringTest : public ::testing::Test {
+class SteeringTest : public ::testing::Test
+{
 protected:
     RecordingWindow window;
     Game game{window, [](int n) { return n - 1; }};
 
-    void play(const std::vector<KeyStep> &steps) {
+    void play(const std::vector<KeyStep> &steps)
+    {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const KeyStep &step = steps[i];
             if (step.down)
@@ -40,7 +43,8 @@ protected:
     }
 };
 
-TEST_F(SteeringTest, EachArrowSetsItsAxis) {
+TEST_F(SteeringTest, EachArrowSetsItsAxis)
+{
     play({{Down, VK_LEFT, 2, 0},
           {Down, VK_UP, 2, 1},
           {Down, VK_RIGHT, 1, 1},
@@ -49,7 +53,8 @@ TEST_F(SteeringTest, EachArrowSetsItsAxis) {
           {Up, VK_RIGHT, 0, 0}});
 }
 
-TEST_F(SteeringTest, LatestKeyDownOnAnAxisWins) {
+TEST_F(SteeringTest, LatestKeyDownOnAnAxisWins)
+{
     // Hold Left, press Right, release Left, release Right.
     play(
         {{Down, VK_LEFT, 2, 0}, {Down, VK_RIGHT, 1, 0}, {Up, VK_LEFT, 1, 0}, {Up, VK_RIGHT, 0, 0}});
@@ -65,7 +70,8 @@ TEST_F(SteeringTest, LatestKeyDownOnAnAxisWins) {
     play({{Down, VK_UP, 0, 1}, {Down, VK_UP, 0, 1}, {Down, VK_UP, 0, 1}, {Up, VK_UP, 0, 0}});
 }
 
-TEST_F(SteeringTest, OtherKeysChangeNothing) {
+TEST_F(SteeringTest, OtherKeysChangeNothing)
+{
     play({{Down, VK_LEFT, 2, 0}, {Down, VK_DOWN, 2, 2}});
     for (int key = 0; key <= 0xFFFF; ++key) {
         if (key >= VK_LEFT && key <= VK_DOWN)
@@ -77,7 +83,8 @@ TEST_F(SteeringTest, OtherKeysChangeNothing) {
     EXPECT_EQ(game.state().KeyV, 2);
 }
 
-TEST_F(SteeringTest, StartClearsHeldKeysUntilTheirNextKeyDown) {
+TEST_F(SteeringTest, StartClearsHeldKeysUntilTheirNextKeyDown)
+{
     game.keyDown(VK_RIGHT);
     game.start();
     EXPECT_EQ(game.state().KeyH, 0);
@@ -88,7 +95,8 @@ TEST_F(SteeringTest, StartClearsHeldKeysUntilTheirNextKeyDown) {
     EXPECT_EQ(game.state().PlayerDX, 2);
 }
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public ::testing::Test
+{
 protected:
     RecordingWindow window;
     Game game{window, Random};
@@ -96,7 +104,8 @@ protected:
     void SetUp() override { RandSeed(99); }
 };
 
-TEST_F(ClockTest, ThirtyClockTicksEndTheGame) {
+TEST_F(ClockTest, ThirtyClockTicksEndTheGame)
+{
     game.start();
     const int frames = PlayOut(game, window);
 
@@ -114,15 +123,18 @@ TEST_F(ClockTest, ThirtyClockTicksEndTheGame) {
                                               "result"}));
 }
 
-TEST_F(ClockTest, ResultTextIsExact) {
+TEST_F(ClockTest, ResultTextIsExact)
+{
     EXPECT_EQ(ResultText(0), "\xE6\x99\x82\xE9\x96\x93\xE5\x88\x87\xE3\x82\x8C\xEF\xBD\x9E"
                              "\r\rYour Score:0");
     EXPECT_EQ(ResultText(0), "時間切れ～\r\rYour Score:0");
     EXPECT_EQ(ResultText(17), "時間切れ～\r\rYour Score:17");
 }
 
-TEST_F(ClockTest, HighScoreRisesOnlyForAHigherScore) {
-    struct Case {
+TEST_F(ClockTest, HighScoreRisesOnlyForAHigherScore)
+{
+    struct Case
+    {
         int catches;
         int expectHi;
     };
@@ -154,7 +166,8 @@ TEST_F(ClockTest, HighScoreRisesOnlyForAHigherScore) {
     }
 }
 
-TEST_F(ClockTest, StateKeepsItsLastValuesBetweenGames) {
+TEST_F(ClockTest, StateKeepsItsLastValuesBetweenGames)
+{
     game.start();
     game.keyDown(VK_RIGHT);
     PlayOut(game, window);
@@ -175,7 +188,8 @@ TEST_F(ClockTest, StateKeepsItsLastValuesBetweenGames) {
 namespace torvimo {
 namespace {
 
-TEST(EventStorm, AnySequenceOfEventsKeepsTheRules) {
+TEST(EventStorm, AnySequenceOfEventsKeepsTheRules)
+{
     std::uint64_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
