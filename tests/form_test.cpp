@@ -29,8 +29,14 @@ protected:
         RandSeed(7);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->widget()));
-        QApplication::setActiveWindow(&form->widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form->widget()));
+    }
+
+    // Keyboard shortcuts of the menu bar need the active window; a compositor with no seat
+    // never makes one active.
+    bool activate()
+    {
+        QApplication::setActiveWindow(&window());
+        return QTest::qWaitForWindowActive(&window(), 2000);
     }
 
     QWidget &window() { return form->widget(); }
@@ -126,14 +132,14 @@ TEST_F(FormTest, StartByMouseAndByAccessKey)
     form.swap(second);
     second.reset();
     form->Show();
-    QApplication::setActiveWindow(&window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_TRUE(activate());
     key(Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(playing());
 }
 
 TEST_F(FormTest, DisabledStartIgnoresClickShortcutAndAccessKey)
 {
+    ASSERT_TRUE(activate());
     key(Qt::Key_F2);
     form->Timer2Timer(form->Timer2);
     ASSERT_EQ(form->N03->Caption(), QStringLiteral("29"));
@@ -235,7 +241,9 @@ TEST_F(FormTest, ArrowsAndTabReachTheGameNotTheFocusChain)
     EXPECT_EQ(state().KeyV, 1);
     QTest::keyRelease(&window(), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(state().KeyV, 0);
-    EXPECT_EQ(QApplication::focusWidget(), &window());
+    // Tab moved the focus nowhere: the window has no child that takes it.
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || focus == &window());
 }
 
 struct ShownBox

@@ -21,9 +21,14 @@ FIELD_W, FIELD_H = 400, 250
 class Torvimo:
     """One run of the game, its window and its playfield on the screen."""
 
-    def __init__(self):
+    def __init__(self, scale=None):
         self.runtime = tempfile.TemporaryDirectory()
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name, QT_QPA_PLATFORM="xcb")
+        if scale:
+            env["QT_SCALE_FACTOR"] = str(scale)
+        # The playfield's size on the screen, in device pixels.
+        self.field_w = round(FIELD_W * (scale or 1))
+        self.field_h = round(FIELD_H * (scale or 1))
         self.process = subprocess.Popen([GAME], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         windows = xwin.find_windows("Torvimo")
@@ -33,8 +38,8 @@ class Torvimo:
         self.window = windows[0]
         x, y, width, height = xwin.geometry(self.window)
         self.left, self.width = x, width
-        # The playfield is the bottom 250 rows of the window, below the menu bar.
-        self.top = y + height - FIELD_H
+        # The playfield is the bottom of the window, below the menu bar.
+        self.top = y + height - self.field_h
 
     def key(self, *keys):
         xwin.xdotool("key", *keys)
@@ -49,8 +54,8 @@ class Torvimo:
 
     def ball(self, shot):
         """Columns and rows of the playfield that show lime."""
-        cols = shot.columns(LIME, self.left, self.top, FIELD_W, FIELD_H)
-        rows = [y for y in range(FIELD_H)
+        cols = shot.columns(LIME, self.left, self.top, self.field_w, self.field_h)
+        rows = [y for y in range(self.field_h)
                 if any(shot.pixel(self.left + x, self.top + y) == LIME for x in cols)]
         return cols, rows
 
@@ -120,6 +125,50 @@ class Modifiers(unittest.TestCase):
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
+
+
+class Desktop(unittest.TestCase):
+    def test_window_class_icon_and_a_game(self):
+        game = Torvimo()
+        try:
+            props = subprocess.run(["xprop", "-id", str(game.window), "WM_CLASS", "_NET_WM_ICON"],
+                                   check=True, capture_output=True, text=True).stdout
+            self.assertIn('"org.torvimo.Torvimo"', props.splitlines()[0])
+            self.assertIn("Icon (32 x 32)", props)
+            game.key("F2")
+            time.sleep(0.3)
+            cols, rows = game.ball(game.shot())
+            self.assertEqual((cols[0], cols[-1], rows[0], rows[-1]), (20, 35, 12, 27))
+        finally:
+            rc, out, err = game.close()
+        self.assertEqual((rc, out, err), (0, "", ""))
+
+
+class HiDpi(unittest.TestCase):
+    def check_scaled(self, scale):
+        game = Torvimo(scale)
+        try:
+            self.assertEqual(game.width, game.field_w)
+            game.key("F2")
+            time.sleep(0.3)
+            shot = game.shot()
+            cols, rows = game.ball(shot)
+            first = round(20 * scale)
+            self.assertEqual((cols[0], rows[0]), (first, round(12 * scale)))
+            self.assertEqual(len(cols), round(16 * scale))
+            # Scaled by whole pixels: nothing but the three colours of the game, no blend.
+            colors = {shot.pixel(game.left + x, game.top + y)
+                      for y in range(game.field_h) for x in range(game.field_w)}
+            self.assertLessEqual(colors, {BLACK, LIME, RED})
+        finally:
+            rc, out, err = game.close()
+        self.assertEqual((rc, out, err), (0, "", ""))
+
+    def test_double_scale_replicates_pixels(self):
+        self.check_scaled(2)
+
+    def test_fractional_scale_never_blends(self):
+        self.check_scaled(1.5)
 
 
 def wait_for_box(game, timeout):
