@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
-#include <vector>
 
 namespace torvimo {
 
@@ -52,19 +50,52 @@ ButtonKind buttonOf(TMsgDlgBtn button)
     return {QMessageBox::Cancel, mrCancel};
 }
 
-// Modal for the player: every other window is disabled until the box closes. The toolkit's
-// own modality is not used because it also swallows the main window's close request, and
-// closing the main window must end the program even while a box is open.
+// Input meant for any window but the box is dropped while the box is open.
+class InputBlocker : public QObject
+{
+public:
+    explicit InputBlocker(const QWidget &box)
+        : box_(box)
+    {}
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        const auto *widget = qobject_cast<const QWidget *>(receiver);
+        if (widget)
+            return widget->window() != &box_;
+        const auto *window = qobject_cast<const QWindow *>(receiver);
+        return window && window != box_.windowHandle();
+    }
+
+private:
+    const QWidget &box_;
+};
+
+// Modal for the player: until the box closes no other window takes input, and none looks
+// disabled. The toolkit's own modality is not used because it also swallows the main
+// window's close request, and closing the main window must end the program even while a
+// box is open.
 void runModal(QMessageBox &box)
 {
     QWindow *owner = QGuiApplication::focusWindow();
-    std::vector<QPointer<QWidget>> disabled;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != &box && window->isVisible() && window->isEnabled()) {
-            window->setEnabled(false);
-            disabled.emplace_back(window);
-        }
-    }
+    InputBlocker blocker(box);
+    qApp->installEventFilter(&blocker);
 
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -84,10 +115,7 @@ void runModal(QMessageBox &box)
     loop.exec();
     box.hide();
 
-    for (const QPointer<QWidget> &window : disabled) {
-        if (window)
-            window->setEnabled(true);
-    }
+    qApp->removeEventFilter(&blocker);
     if (owner && owner->isVisible())
         owner->requestActivate();
 }
@@ -106,6 +134,7 @@ int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgD
     QAbstractButton *first = nullptr;
     for (const TMsgDlgBtn button : buttons) {
         QAbstractButton *added = box.addButton(buttonOf(button).standard);
+        added->setIcon(QIcon()); // plain text buttons, as on every other desktop
         if (!first)
             first = added;
     }

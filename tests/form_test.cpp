@@ -253,7 +253,7 @@ struct ShownBox
     int buttons = 0;
     bool okIsDefaultAndEscape = false;
     bool timersOff = false;
-    bool mainDisabled = false;
+    bool mainIgnoresInput = false;
 };
 
 QMessageBox *OpenBox()
@@ -271,7 +271,12 @@ void CloseNextBox(ShownBox &seen, TForm1 &form)
     QTimer::singleShot(0, [&seen, &form] {
         QMessageBox *box = OpenBox();
         ASSERT_NE(box, nullptr);
-        seen.mainDisabled = !form.widget().isEnabled();
+        // Input to the main window goes nowhere while the box is open.
+        QTest::keyPress(&form.widget(), Qt::Key_Down);
+        QTest::keyClick(&form.widget(), Qt::Key_F2);
+        QTest::mouseClick(&form.menuBar(), Qt::LeftButton, {},
+                          form.menuBar().actionGeometry(form.New1->action()).center());
+        seen.mainIgnoresInput = form.game().state().KeyV == 0 && form.Timer1->Enabled() == false;
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
@@ -302,8 +307,7 @@ TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.okIsDefaultAndEscape);
     EXPECT_TRUE(seen.timersOff);
-    EXPECT_TRUE(seen.mainDisabled);
-    EXPECT_TRUE(window().isEnabled());
+    EXPECT_TRUE(seen.mainIgnoresInput);
 
     EXPECT_FALSE(playing());
     EXPECT_TRUE(form->New1->Enabled());

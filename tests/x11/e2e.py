@@ -85,14 +85,19 @@ class Steering(unittest.TestCase):
             self.assertEqual(shot.count(RED, game.left, game.top, FIELD_W, FIELD_H) in (0, 208),
                              True)
 
-            # Held long enough for the server's auto-repeat: full speed to the right.
+            # Held past the server's auto-repeat delay: full speed to the right. Ten steps of
+            # 2 take the ball from 20 to 130, and each tick at 20 keeps it on 10 modulo 20;
+            # a tick that lost the key to an auto-repeat release would shift that.
             game.hold("Right", 1.0)
             lefts = []
             for _ in range(12):
                 cols, rows = game.ball(game.shot())
                 self.assertTrue(cols, "the ball is always on screen")
                 self.assertEqual((rows[0], rows[-1]), (12, 27), "no vertical drift")
-                lefts.append(cols[0])
+                split = cols[0] == 0 and cols[-1] == FIELD_W - 1
+                left = min(c for c in cols if c > FIELD_W // 2) if split else cols[0]
+                self.assertEqual(left % 20, 10, f"uneven acceleration: ball at {left}")
+                lefts.append(left)
             moved = len(set(lefts)) > 1
             wrapped = any(b < a for a, b in zip(lefts, lefts[1:]))
             self.assertTrue(moved, f"ball did not move: {lefts}")
