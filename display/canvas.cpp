@@ -1,6 +1,7 @@
 #include "canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace torvimo {
@@ -18,6 +19,20 @@ Span clampSpan(int begin, int end, int limit)
     return {std::max(begin, 0), std::min(end, limit)};
 }
 
+// Fills a run of pixels. A short seed is stored pixel by pixel and then doubled by block
+// copies, which run at the speed of the machine's copy: a plain store loop is several times
+// slower, and the C library's 32-bit fill bypasses the cache that the frame's copy then reads.
+void fillRun(TColor *first, std::size_t count, TColor color)
+{
+    const std::size_t seed = std::min<std::size_t>(count, 64);
+    std::fill_n(first, seed, color);
+    for (std::size_t done = seed; done < count;) {
+        const std::size_t block = std::min(done, count - done);
+        std::memcpy(first + done, first, block * sizeof(TColor));
+        done += block;
+    }
+}
+
 } // namespace
 
 TCanvas::TCanvas(int width, int height)
@@ -32,13 +47,63 @@ void TCanvas::FillRect(const TRect &rect)
     const Span ys = clampSpan(rect.Top, rect.Bottom, height_);
     if (xs.begin >= xs.end || ys.begin >= ys.end)
         return;
+    const std::size_t runLength = static_cast<std::size_t>(xs.end - xs.begin);
     if (xs.begin == 0 && xs.end == width_) {
-        std::fill(row(ys.begin), row(ys.end), Brush.Color);
+        fillRun(row(ys.begin), runLength * static_cast<std::size_t>(ys.end - ys.begin),
+                Brush.Color);
         return;
     }
     for (int y = ys.begin; y < ys.end; ++y)
-        std::fill(row(y) + xs.begin, row(y) + xs.end, Brush.Color);
+        fillRun(row(y) + xs.begin, runLength, Brush.Color);
 }
+
+namespace {
+
+std::int64_t floorHalf(std::int64_t a)
+{
+    return (a - (a & 1)) / 2;
+}
+
+std::int64_t isqrt(std::int64_t n)
+{
+    auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+    while (r * r > n)
+        --r;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+// The rows of an ellipse inscribed in a box. Pixel (x, y) belongs to it when its centre
+// (x + 0.5, y + 0.5) does; doubled, so as to stay in integers, that is
+// (2x + 1 - sumX)^2 h^2 + (2y + 1 - sumY)^2 w^2 <= w^2 h^2.
+struct EllipseRows
+{
+    std::int64_t w, h, sumX, sumY;
+
+    // The columns [begin, end) of row y that lie inside.
+    std::pair<std::int64_t, std::int64_t> span(std::int64_t y) const
+    {
+        const std::int64_t v = 2 * y + 1 - sumY;
+        if (v < -h || v > h)
+            return {0, 0};
+        // The largest |2x + 1 - sumX| allowed on this row; exact in 64 bits for boxes under
+        // 32768 pixels a side, and close enough beyond.
+        std::int64_t reach = 0;
+        if (w < 32768 && h < 32768) {
+            reach = isqrt(w * w * (h * h - v * v) / (h * h));
+        } else {
+            const double ratio = static_cast<double>(v) / static_cast<double>(h);
+            reach =
+                static_cast<std::int64_t>(static_cast<double>(w) * std::sqrt(1.0 - ratio * ratio));
+        }
+        const std::int64_t first = -floorHalf(-(sumX - 1 - reach));
+        const std::int64_t last = floorHalf(sumX - 1 + reach);
+        return {first, last + 1};
+    }
+};
+
+} // namespace
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)
 {
@@ -47,36 +112,31 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     if (bottom < top)
         std::swap(top, bottom);
     // In 64 bits: a box may lie far outside the bitmap.
-    const std::int64_t w = std::int64_t{right} - left;
-    const std::int64_t h = std::int64_t{bottom} - top;
-    if (w == 0 || h == 0)
+    const EllipseRows rows{std::int64_t{right} - left, std::int64_t{bottom} - top,
+                           std::int64_t{left} + right, std::int64_t{top} + bottom};
+    if (rows.w == 0 || rows.h == 0)
         return;
-    const std::int64_t sumX = std::int64_t{left} + right;
-    const std::int64_t sumY = std::int64_t{top} + bottom;
-    // Pixel (x, y) has its centre at (x + 0.5, y + 0.5); doubled, the test stays in integers:
-    // ((2x + 1 - sumX) / w)^2 + ((2y + 1 - sumY) / h)^2 <= 1, multiplied out. Doubles hold
-    // every product exactly for boxes below 8192 pixels a side, far beyond any ball.
-    const double w2 = static_cast<double>(w) * static_cast<double>(w);
-    const double h2 = static_cast<double>(h) * static_cast<double>(h);
-    const auto inside = [&](std::int64_t x, std::int64_t y) {
-        if (x < left || x >= right || y < top || y >= bottom)
-            return false;
-        const auto u = static_cast<double>(2 * x + 1 - sumX);
-        const auto v = static_cast<double>(2 * y + 1 - sumY);
-        return u * u * h2 + v * v * w2 <= w2 * h2;
-    };
 
-    const Span xs = clampSpan(left, right, width_);
     const Span ys = clampSpan(top, bottom, height_);
-    const bool outlined = Pen.Color != Brush.Color;
+    const TColor pen = Pen.Color;
+    const TColor brush = Brush.Color;
     for (int y = ys.begin; y < ys.end; ++y) {
+        const auto [first, end] = rows.span(y);
+        const auto x0 = static_cast<int>(std::max<std::int64_t>(first, 0));
+        const auto x1 = static_cast<int>(std::min<std::int64_t>(end, width_));
+        if (x0 >= x1)
+            continue;
         TColor *line = row(y);
-        for (int x = xs.begin; x < xs.end; ++x) {
-            if (!inside(x, y))
-                continue;
-            const bool border = outlined && (!inside(x - 1, y) || !inside(x + 1, y) ||
-                                             !inside(x, y - 1) || !inside(x, y + 1));
-            line[x] = border ? Pen.Color : Brush.Color;
+        std::fill(line + x0, line + x1, brush);
+        if (pen == brush)
+            continue;
+        // The outline: the pixels inside with a neighbour outside, across or up and down.
+        const auto above = rows.span(y - 1);
+        const auto below = rows.span(y + 1);
+        for (int x = x0; x < x1; ++x) {
+            if (x == first || x == end - 1 || x < above.first || x >= above.second ||
+                x < below.first || x >= below.second)
+                line[x] = pen;
         }
     }
 }
