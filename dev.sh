@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Torvimo, builds it, and plays or tests it.
 #   ./dev.sh play   install what is missing, build, run the game
-#   ./dev.sh test   install what is missing, build, run every test
+#   ./dev.sh test   install what is missing, build, run every test, then the sanitized
+#                   tests and a minute of fuzzing
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3
     weston desktop-file-utils appstream dpkg-dev file
+    clang libclang-rt-14-dev valgrind
 )
 
 install_missing() {
@@ -32,6 +34,26 @@ build() {
     cmake --build build
 }
 
+# The rules, the drawing and the offscreen window again, under AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails the run.
+sanitized() {
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVIMO_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all" >/dev/null
+    cmake --build build-asan
+    ctest --test-dir build-asan -L 'unit|offscreen' --output-on-failure -j "$(nproc)"
+}
+
+# Arbitrary event sequences against the rules, for a bounded time, from the kept corpus.
+fuzz() {
+    CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIMO_BENCH=OFF \
+        -DTORVIMO_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
+    cmake --build build-fuzz --target game_fuzz
+    local found
+    found=$(mktemp -d)
+    ./build-fuzz/tests/fuzz/game_fuzz -max_total_time="$1" -print_final_stats=1 "$found" tests/fuzz/corpus
+    rm -rf "$found"
+}
+
 case "${1:-}" in
 play)
     install_missing
@@ -42,6 +64,8 @@ test)
     install_missing
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    sanitized
+    fuzz "${FUZZ_SECONDS:-60}"
     ;;
 *)
     echo "usage: $0 play|test" >&2

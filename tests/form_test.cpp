@@ -323,6 +323,33 @@ TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
     EXPECT_EQ(form->N03->Caption(), QStringLiteral("30"));
 }
 
+TEST_F(FormTest, WholeGameInSimulatedTime)
+{
+    key(Qt::Key_F2);
+    QTest::keyPress(&window(), Qt::Key_Right);
+    ShownBox seen;
+    int frames = 0;
+    for (int ms = 1; form->Timer1->Enabled() || form->Timer2->Enabled(); ++ms) {
+        if (ms == 600)
+            QTest::keyRelease(&window(), Qt::Key_Right);
+        if (form->Timer1->Enabled() && ms % 30 == 0) {
+            form->Timer1Timer(form->Timer1);
+            ++frames;
+        }
+        if (form->Timer2->Enabled() && ms % 1000 == 0) {
+            if (ms == 30000)
+                CloseNextBox(seen, *form);
+            form->Timer2Timer(form->Timer2);
+        }
+    }
+    EXPECT_EQ(frames, 1000);
+    EXPECT_EQ(seen.text,
+              QStringLiteral("時間切れ～\n\nYour Score:") + QString::number(state().Score));
+    EXPECT_EQ(form->N01->Caption(), QString::number(state().Score));
+    EXPECT_EQ(form->N02->Caption(), QString::number(state().HiScore));
+    EXPECT_EQ(state().PlayerDX, 20);
+}
+
 TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn)
 {
     for (const Qt::Key closer : {Qt::Key_Return, Qt::Key_Escape}) {
