@@ -63,9 +63,9 @@ play)
 test)
     install_missing
     build
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
     sanitized
     fuzz "${FUZZ_SECONDS:-60}"
+    ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 *)
     echo "usage: $0 play|test" >&2
