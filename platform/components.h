@@ -31,6 +31,9 @@ public:
 
     const QString &Name() const { return name_; }
 
+protected:
+    void setName(QString name) { name_ = std::move(name); }
+
 private:
     QString name_;
 };

@@ -79,7 +79,7 @@ protected:
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (event->type() == QEvent::KeyPress)
-                form_.KeyDown(key->key(), shiftOf(key->modifiers()), key->isAutoRepeat());
+                form_.KeyDown(key->key(), shiftOf(key->modifiers()));
             else
                 form_.KeyUp(key->key(), shiftOf(key->modifiers()), key->isAutoRepeat());
             return true;
@@ -205,12 +205,12 @@ void TForm::Create(const QString &descriptionPath)
     });
 }
 
-void TForm::KeyDown(int qtKey, TShiftState shift, bool autoRepeat)
+void TForm::KeyDown(int qtKey, TShiftState shift)
 {
     std::uint16_t key = VirtualKey(qtKey);
     if (key == 0)
         return;
-    if (!autoRepeat && menu_ && menu_->IsShortCut(ShortCut(key, shift)))
+    if (menu_ && menu_->IsShortCut(ShortCut(key, shift)))
         return;
     RunHandler([&] {
         if (OnKeyDown)
@@ -255,7 +255,8 @@ void TForm::load(const QJsonObject &d)
     requireKnown(d, {"Name", "Class", "Caption", "BorderStyle", "BorderIcons", "ClientWidth",
                      "ClientHeight", "Position", "Font", "KeyPreview", "Menu", "OnCreate",
                      "OnKeyDown", "OnKeyUp", "Components"});
-    window_->setObjectName(d.value(QLatin1String("Name")).toString());
+    setName(d.value(QLatin1String("Name")).toString());
+    window_->setObjectName(Name());
     window_->setWindowTitle(d.value(QLatin1String("Caption")).toString());
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;

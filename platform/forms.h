@@ -47,8 +47,9 @@ public:
     // Builds the window from the description in the resource at path, then runs OnCreate.
     void Create(const QString &descriptionPath);
 
-    // What the toolkit's keys become: shortcuts of the menu first, then the key events.
-    void KeyDown(int qtKey, TShiftState shift, bool autoRepeat);
+    // What the toolkit's keys become: shortcuts of the menu first, then the key events. An
+    // auto-repeated press counts as a press; an auto-repeated release is dropped.
+    void KeyDown(int qtKey, TShiftState shift);
     void KeyUp(int qtKey, TShiftState shift, bool autoRepeat);
 
 protected:
