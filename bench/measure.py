@@ -4,7 +4,8 @@
 
 Starts Xvfb, then for each program: the time from launch to its mapped window; for the
 game, a 30-second game played with held arrow keys, its real length from Start to the
-result box and its frame ticks (as the measuring build counts them); for both, the CPU
+result box, its frame ticks (as the measuring build counts them) and the CPU time the
+30 seconds took (from /proc), beside the same 30 seconds of the baseline; for both, the CPU
 time and peak resident memory over the same span of running (from /usr/bin/time), and the
 peak of private memory (RssAnon in /proc), which leaves out shared libraries and fonts.
 Prints the figures and how they compare with the targets. Asserts nothing."""
@@ -65,6 +66,16 @@ class PrivateMemory:
         return self.peak_kib
 
 
+def cpu_seconds(time_process):
+    """CPU seconds used so far by the program that /usr/bin/time runs."""
+    parent = time_process.pid
+    total = 0
+    for pid in open(f"/proc/{parent}/task/{parent}/children").read().split():
+        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])  # utime and stime
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 def launch(program, title, runtime):
     """Starts program under /usr/bin/time; returns (process, time file, startup seconds, window)."""
     stats = tempfile.NamedTemporaryFile(delete=False, dir=runtime.name)
@@ -90,35 +101,49 @@ def finish(process, stats, window):
     return out, err, float(user) + float(system), (int(peak_kib), memory.stop())
 
 
-def play(build, runtime):
-    process, stats, startup, window = launch(os.path.join(build, "bench", "torvimo_measured"),
-                                             "Torvimo", runtime)
-    launched = time.monotonic()
-    time.sleep(0.5)
-    xwin.xdotool("key", "F2")
-    # Held keys the whole game: a zigzag of Right and Left with Down, as a player steers.
+def steer():
+    """Held keys for 28 seconds: a zigzag of Right and Left with Down, as a player steers.
+    The baseline gets the same keys, so that both pay for the same input."""
     for lap in range(14):
         key = "Right" if lap % 2 == 0 else "Left"
         xwin.xdotool("keydown", key, "keydown", "Down")
         time.sleep(1.0)
         xwin.xdotool("keyup", key, "keyup", "Down")
         time.sleep(1.0)
+
+
+def play(build, runtime):
+    process, stats, startup, window = launch(os.path.join(build, "bench", "torvimo_measured"),
+                                             "Torvimo", runtime)
+    launched = time.monotonic()
+    time.sleep(0.5)
+    xwin.xdotool("key", "F2")
+    cpu_at_start = cpu_seconds(process)
+    steer()
     box = []
     while not box and time.monotonic() - launched < 60:
         box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != window]
+    game_cpu = cpu_seconds(process) - cpu_at_start
     xwin.xdotool("key", "Return")
     time.sleep(max(0.0, RUN_SECONDS - (time.monotonic() - launched)))
     out, err, cpu, peak = finish(process, stats, window)
     figures = dict(line.split("=") for line in out.split() if "=" in line)
-    return startup, cpu, peak, float(figures["game_seconds"]), int(figures["frame_ticks"]), err
+    return (startup, cpu, peak, float(figures["game_seconds"]), int(figures["frame_ticks"]),
+            game_cpu, err)
 
 
 def baseline(build, runtime):
     process, stats, startup, window = launch(os.path.join(build, "bench", "qt_baseline"),
                                              "Baseline", runtime)
-    time.sleep(RUN_SECONDS)
+    time.sleep(0.5)
+    cpu_at_start = cpu_seconds(process)
+    started = time.monotonic()
+    steer()
+    time.sleep(max(0.0, 30 - (time.monotonic() - started)))
+    game_cpu = cpu_seconds(process) - cpu_at_start
+    time.sleep(RUN_SECONDS - 30.5)
     _, err, cpu, peak = finish(process, stats, window)
-    return startup, cpu, peak, err
+    return startup, cpu, peak, game_cpu, err
 
 
 def main():
@@ -126,20 +151,22 @@ def main():
     server = start_xvfb()
     runtime = tempfile.TemporaryDirectory()
     try:
-        b_start, b_cpu, b_peak, b_err = baseline(build, runtime)
-        g_start, g_cpu, g_peak, length, ticks, g_err = play(build, runtime)
+        b_start, b_cpu, b_peak, b_game_cpu, b_err = baseline(build, runtime)
+        g_start, g_cpu, g_peak, length, ticks, g_game_cpu, g_err = play(build, runtime)
     finally:
         server.kill()
         runtime.cleanup()
     print(f"{'':24}{'torvimo':>12}{'baseline':>12}{'ratio':>8}")
     print(f"{'start-up to window (s)':24}{g_start:12.3f}{b_start:12.3f}{g_start / b_start:8.2f}")
     print(f"{'CPU over the run (s)':24}{g_cpu:12.2f}{b_cpu:12.2f}{g_cpu / b_cpu:8.2f}")
+    print(f"{'CPU over the 30 s (s)':24}{g_game_cpu:12.2f}{b_game_cpu:12.2f}"
+          f"{g_game_cpu / b_game_cpu:8.2f}")
     print(f"{'peak resident (KiB)':24}{g_peak[0]:12d}{b_peak[0]:12d}{g_peak[0] / b_peak[0]:8.2f}")
     print(f"{'peak private (KiB)':24}{g_peak[1]:12d}{b_peak[1]:12d}{g_peak[1] / b_peak[1]:8.2f}")
     print(f"game length Start to result box: {length:.3f} s (target 30.0 +- 0.1)")
     print(f"frame ticks in the game: {ticks} (target at least 990 of 1000)")
     for name, ok in [("game length", abs(length - 30.0) <= 0.1), ("frame ticks", ticks >= 990),
-                     ("CPU within 10 % of baseline", g_cpu <= 1.1 * b_cpu),
+                     ("CPU while playing within 10 % of baseline", g_game_cpu <= 1.1 * b_game_cpu),
                      ("peak resident memory within 10 % of baseline", g_peak[0] <= 1.1 * b_peak[0]),
                      ("peak private memory within 10 % of baseline", g_peak[1] <= 1.1 * b_peak[1])]:
         print(f"{'met' if ok else 'MISSED'}: {name}")
