@@ -23,8 +23,6 @@ constexpr int TargetMargin = 16;
 constexpr int TargetXChoices = 368;
 constexpr int TargetYChoices = 218;
 constexpr int GameSeconds = 30;
-constexpr int TickInterval = 30;    // ms
-constexpr int ClockInterval = 1000; // ms
 } // namespace rules
 
 // Virtual-key codes as the window reports them.
@@ -33,7 +31,6 @@ constexpr std::uint16_t VK_LEFT = 37;
 constexpr std::uint16_t VK_UP = 38;
 constexpr std::uint16_t VK_RIGHT = 39;
 constexpr std::uint16_t VK_DOWN = 40;
-constexpr std::uint16_t VK_F2 = 113;
 } // namespace keys
 
 // Steering states: KeyH is 0 none, 1 right, 2 left; KeyV is 0 none, 1 up, 2 down.
