@@ -111,7 +111,7 @@ public:
 };
 
 // An image on the window. Its bitmap, of the image's size, is made the first time the
-// canvas is used; the screen shows it scaled by whole pixels, never smoothed.
+// canvas is used; the screen shows it scaled by nearest pixel, never smoothed.
 class TImage : public TComponent, public Surface
 {
 public:

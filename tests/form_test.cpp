@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -206,6 +207,37 @@ TEST_F(FormTest, TimersDriveTheGameInRealTime)
     EXPECT_EQ(state().PlayerDX, 0);
     EXPECT_NE(state().PlayerY, 12);
     EXPECT_EQ(state().KeyV, 0);
+}
+
+TEST(WindowDescription, FaultsAreReportedNotBuilt)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"{", "unterminated"},
+        {R"({"Caption": "x", "Colour": 1})", "unknown property Colour"},
+        {R"({"Components": [{"Name": "A", "Class": "TButton"}]})", "unknown class"},
+        {R"({"Components": [{"Name": "T", "Class": "TTimer", "OnTimer": "Nowhere"}]})",
+         "no handler Nowhere"},
+        {R"({"Components": [{"Name": "I", "Class": "TImage"}, {"Name": "I", "Class": "TImage"}]})",
+         "repeated name"},
+        {R"({"Menu": "MainMenu9"})", "no menu MainMenu9"},
+        {R"({"BorderIcons": ["biHelp"]})", "unknown border icon"},
+    };
+    for (const auto &[json, expected] : cases) {
+        SCOPED_TRACE(json);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(json);
+        file.close();
+        TForm1 form;
+        try {
+            form.Create(file.fileName());
+            ADD_FAILURE() << "built a window from a faulty description";
+        } catch (const std::runtime_error &error) {
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+        }
+    }
+    TForm1 form;
+    EXPECT_THROW(form.Create(QStringLiteral(":/res/missing.json")), std::runtime_error);
 }
 
 // Key events as the X11 and Wayland platforms deliver a held key: a press, then
