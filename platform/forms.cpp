@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -61,6 +62,20 @@ void substituteFonts()
 
 } // namespace
 
+// A menu bar that a lone Alt does not enter: the arrow keys steer the game and must never
+// be taken for moving through the menu. Access keys such as Alt+S still work.
+class TForm::MenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // The top-level window. Every key goes to the form, arrows and Tab included: there is no
 // child to move the focus to, and an auto-repeat release is dropped so that a held key
 // reads as held.
@@ -101,6 +116,7 @@ private:
 
 TForm::TForm()
     : TComponent(QString())
+    , menuStyle_(std::make_unique<MenuStyle>())
     , window_(std::make_unique<Window>(*this))
 {
     auto *layout = new QVBoxLayout(window_.get());
@@ -109,6 +125,7 @@ TForm::TForm()
     menuBar_ = new QMenuBar(window_.get());
     // Always the window's own bar: a global menu would drop entries that have no submenu.
     menuBar_->setNativeMenuBar(false);
+    menuBar_->setStyle(menuStyle_.get());
     menuBar_->hide();
     layout->setMenuBar(menuBar_);
     client_ = new QWidget(window_.get());

@@ -60,6 +60,7 @@ protected:
     virtual void Loaded() {}
 
 private:
+    class MenuStyle;
     class Window;
 
     void load(const QJsonObject &description);
@@ -67,6 +68,8 @@ private:
     void alignClients();
     TNotifyEvent notifyHandler(const QJsonObject &object, const char *event);
 
+    // Declared first, so that it outlives the menu bar that uses it.
+    std::unique_ptr<MenuStyle> menuStyle_;
     std::unique_ptr<Window> window_;
     QWidget *client_ = nullptr;
     QMenuBar *menuBar_ = nullptr;

@@ -103,6 +103,7 @@ class Steering(unittest.TestCase):
             self.assertTrue(moved, f"ball did not move: {lefts}")
             self.assertTrue(wrapped, f"ball never wrapped: {lefts}")
 
+            game.key("alt")  # a lone Alt must not turn the arrows to the menu bar
             game.hold("Down", 0.2)
             time.sleep(0.2)
             _, rows = game.ball(game.shot())
@@ -113,7 +114,7 @@ class Steering(unittest.TestCase):
 
 
 class Modifiers(unittest.TestCase):
-    def test_modified_f2_does_not_start(self):
+    def test_modified_f2_does_not_start_but_alt_s_does(self):
         game = Torvimo()
         try:
             for combo in ("shift+F2", "ctrl+F2", "alt+F2"):
@@ -124,7 +125,7 @@ class Modifiers(unittest.TestCase):
             self.assertEqual(shot.count(LIME, game.left, game.top, FIELD_W, FIELD_H), 0)
             self.assertLess(shot.count(BLACK, game.left, game.top, FIELD_W, FIELD_H),
                             FIELD_W * FIELD_H // 2)
-            game.key("F2")
+            game.key("alt+s")  # the access key of Start
             time.sleep(0.3)
             self.assertEqual(game.shot().count(LIME, game.left, game.top, FIELD_W, FIELD_H), 208)
         finally:
