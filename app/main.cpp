@@ -1,14 +1,7 @@
 #include "form1.h"
-
-using namespace torvimo;
+#include "startup.h"
 
 int main(int argc, char *argv[])
 {
-    TApplication Application(argc, argv);
-    if (!Application.Initialize())
-        return 1;
-    Application.setTitle(QStringLiteral("Torvimo"));
-    Application.setDesktopId(QStringLiteral("org.torvimo.Torvimo"));
-    Application.CreateForm(Form1);
-    return Application.Run();
+    return torvimo::RunApplication(argc, argv, torvimo::Form1);
 }

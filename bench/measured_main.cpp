@@ -2,6 +2,7 @@
 // counts nothing. At the end of each game it prints the game's real length from Start to
 // the result box and how many frame ticks ran.
 #include "form1.h"
+#include "startup.h"
 
 #include <chrono>
 #include <cstdio>
@@ -50,11 +51,5 @@ MeasuredForm *Measured = nullptr;
 
 int main(int argc, char *argv[])
 {
-    TApplication Application(argc, argv);
-    if (!Application.Initialize())
-        return 1;
-    Application.setTitle(QStringLiteral("Torvimo"));
-    Application.setDesktopId(QStringLiteral("org.torvimo.Torvimo"));
-    Application.CreateForm(Measured);
-    return Application.Run();
+    return RunApplication(argc, argv, Measured);
 }

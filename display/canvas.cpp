@@ -33,32 +33,6 @@ void fillRun(TColor *first, std::size_t count, TColor color)
     }
 }
 
-} // namespace
-
-TCanvas::TCanvas(int width, int height)
-    : width_(std::max(width, 0))
-    , height_(std::max(height, 0))
-    , pixels_(static_cast<std::size_t>(width_) * height_, colors::clWhite)
-{}
-
-void TCanvas::FillRect(const TRect &rect)
-{
-    const Span xs = clampSpan(rect.Left, rect.Right, width_);
-    const Span ys = clampSpan(rect.Top, rect.Bottom, height_);
-    if (xs.begin >= xs.end || ys.begin >= ys.end)
-        return;
-    const std::size_t runLength = static_cast<std::size_t>(xs.end - xs.begin);
-    if (xs.begin == 0 && xs.end == width_) {
-        fillRun(row(ys.begin), runLength * static_cast<std::size_t>(ys.end - ys.begin),
-                Brush.Color);
-        return;
-    }
-    for (int y = ys.begin; y < ys.end; ++y)
-        fillRun(row(y) + xs.begin, runLength, Brush.Color);
-}
-
-namespace {
-
 std::int64_t floorHalf(std::int64_t a)
 {
     return (a - (a & 1)) / 2;
@@ -104,6 +78,28 @@ struct EllipseRows
 };
 
 } // namespace
+
+TCanvas::TCanvas(int width, int height)
+    : width_(std::max(width, 0))
+    , height_(std::max(height, 0))
+    , pixels_(static_cast<std::size_t>(width_) * height_, colors::clWhite)
+{}
+
+void TCanvas::FillRect(const TRect &rect)
+{
+    const Span xs = clampSpan(rect.Left, rect.Right, width_);
+    const Span ys = clampSpan(rect.Top, rect.Bottom, height_);
+    if (xs.begin >= xs.end || ys.begin >= ys.end)
+        return;
+    const std::size_t runLength = static_cast<std::size_t>(xs.end - xs.begin);
+    if (xs.begin == 0 && xs.end == width_) {
+        fillRun(row(ys.begin), runLength * static_cast<std::size_t>(ys.end - ys.begin),
+                Brush.Color);
+        return;
+    }
+    for (int y = ys.begin; y < ys.end; ++y)
+        fillRun(row(y) + xs.begin, runLength, Brush.Color);
+}
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)
 {
