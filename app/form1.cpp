@@ -7,15 +7,6 @@ namespace torvimo {
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 TForm1::TForm1()
     : game_(*this, Random)
 {}
@@ -48,18 +39,18 @@ TKeyEvent TForm1::KeyHandler(std::string_view name)
 
 void TForm1::Loaded()
 {
-    Image1 = &Component<TImage>(QStringLiteral("Image1"));
-    Image2 = &Component<TImage>(QStringLiteral("Image2"));
-    MainMenu1 = &Component<TMainMenu>(QStringLiteral("MainMenu1"));
-    New1 = &Component<TMenuItem>(QStringLiteral("New1"));
-    N1 = &Component<TMenuItem>(QStringLiteral("N1"));
-    N01 = &Component<TMenuItem>(QStringLiteral("N01"));
-    HiScore1 = &Component<TMenuItem>(QStringLiteral("HiScore1"));
-    N02 = &Component<TMenuItem>(QStringLiteral("N02"));
-    K1 = &Component<TMenuItem>(QStringLiteral("K1"));
-    N03 = &Component<TMenuItem>(QStringLiteral("N03"));
-    Timer1 = &Component<TTimer>(QStringLiteral("Timer1"));
-    Timer2 = &Component<TTimer>(QStringLiteral("Timer2"));
+    Image1 = &Component<TImage>("Image1");
+    Image2 = &Component<TImage>("Image2");
+    MainMenu1 = &Component<TMainMenu>("MainMenu1");
+    New1 = &Component<TMenuItem>("New1");
+    N1 = &Component<TMenuItem>("N1");
+    N01 = &Component<TMenuItem>("N01");
+    HiScore1 = &Component<TMenuItem>("HiScore1");
+    N02 = &Component<TMenuItem>("N02");
+    K1 = &Component<TMenuItem>("K1");
+    N03 = &Component<TMenuItem>("N03");
+    Timer1 = &Component<TTimer>("Timer1");
+    Timer2 = &Component<TTimer>("Timer2");
     playfield_.emplace(*Image1, *Image2);
 }
 
@@ -103,17 +94,17 @@ void TForm1::setStartEnabled(bool enabled)
 
 void TForm1::setScoreText(std::string_view text)
 {
-    N01->setCaption(fromUtf8(text));
+    N01->setCaption(std::string(text));
 }
 
 void TForm1::setHiScoreText(std::string_view text)
 {
-    N02->setCaption(fromUtf8(text));
+    N02->setCaption(std::string(text));
 }
 
 void TForm1::setTimeText(std::string_view text)
 {
-    N03->setCaption(fromUtf8(text));
+    N03->setCaption(std::string(text));
 }
 
 void TForm1::setFrameTimerEnabled(bool enabled)
@@ -138,7 +129,7 @@ void TForm1::drawFrame(int tx, int ty, int px, int py)
 
 void TForm1::showResult(std::string_view text)
 {
-    MessageDlg(fromUtf8(text), mtCustom, {mbOK}, 0);
+    MessageDlg(std::string(text), mtCustom, {mbOK}, 0);
 }
 
 } // namespace torvimo

@@ -7,13 +7,15 @@
 #include "playfield.h"
 
 #include <optional>
+#include <string_view>
 
 namespace torvimo {
 
 class TForm1 : public TForm, public GameWindow
 {
 public:
-    static constexpr const char *Description = ":/res/form1.json";
+    // The window description, carried in the program.
+    static const std::string_view Description;
 
     TForm1();
 

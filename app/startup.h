@@ -8,13 +8,14 @@ namespace torvimo {
 
 template <class Form> int RunApplication(int argc, char *argv[], Form *&mainForm)
 {
-    TApplication Application(argc, argv);
-    if (!Application.Initialize())
+    // The program's Application from here on.
+    TApplication application(argc, argv);
+    if (!Application->Initialize())
         return 1;
-    Application.setTitle(QStringLiteral("Torvimo"));
-    Application.setDesktopId(QStringLiteral("org.torvimo.Torvimo"));
-    Application.CreateForm(mainForm);
-    return Application.Run();
+    Application->setTitle("Torvimo");
+    Application->setDesktopId("org.torvimo.Torvimo");
+    Application->CreateForm(mainForm);
+    return Application->Run();
 }
 
 } // namespace torvimo

@@ -1,15 +1,12 @@
 #include "components.h"
 
-#include "dialogs.h"
+#include "forms.h"
 
-#include <QAction>
-#include <QMenuBar>
-#include <QPainter>
-#include <QWidget>
+#include <algorithm>
 
 namespace torvimo {
 
-TComponent::TComponent(QString name)
+TComponent::TComponent(std::string name)
     : name_(std::move(name))
 {}
 
@@ -22,59 +19,44 @@ void RunHandler(const std::function<void()> &handler)
     try {
         handler();
     } catch (const std::exception &error) {
-        MessageDlg(QString::fromUtf8(error.what()), mtError, {mbOK}, 0);
+        TApplication::ShowException(error);
     }
 }
 
-TMenuItem::TMenuItem(QString name, QMenuBar &bar)
-    : TComponent(std::move(name))
-    , action_(std::make_unique<QAction>())
+void TMenuItem::setCaption(std::string caption)
 {
-    bar.addAction(action_.get());
-    QObject::connect(action_.get(), &QAction::triggered, [this] {
-        RunHandler([this] {
-            if (OnClick)
-                OnClick(this);
-        });
-    });
-}
-
-TMenuItem::~TMenuItem() = default;
-
-QString TMenuItem::Caption() const
-{
-    return action_->text();
-}
-
-void TMenuItem::setCaption(const QString &caption)
-{
-    action_->setText(caption);
-}
-
-bool TMenuItem::Enabled() const
-{
-    return action_->isEnabled();
+    if (caption == caption_)
+        return;
+    caption_ = std::move(caption);
+    applyCaption();
 }
 
 void TMenuItem::setEnabled(bool enabled)
 {
-    action_->setEnabled(enabled);
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    applyEnabled();
 }
 
 void TMenuItem::Click()
 {
-    if (Enabled())
-        action_->trigger();
+    if (!enabled_)
+        return;
+    RunHandler([this] {
+        if (OnClick)
+            OnClick(this);
+    });
 }
 
-TMainMenu::TMainMenu(QString name, QMenuBar &bar)
+TMainMenu::TMainMenu(std::string name, TForm &form)
     : TComponent(std::move(name))
-    , bar_(bar)
+    , form_(form)
 {}
 
-TMenuItem &TMainMenu::Add(QString name)
+TMenuItem &TMainMenu::Add(std::string name)
 {
-    items_.push_back(std::make_unique<TMenuItem>(std::move(name), bar_));
+    items_.push_back(std::make_unique<TMenuItem>(std::move(name), *this));
     return *items_.back();
 }
 
@@ -91,100 +73,61 @@ bool TMainMenu::IsShortCut(TShortCut shortCut)
     return false;
 }
 
-TTimer::TTimer(QString name)
-    : TComponent(std::move(name))
-{
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        RunHandler([this] {
-            if (OnTimer)
-                OnTimer(this);
-        });
-    });
-}
-
 void TTimer::setEnabled(bool enabled)
 {
+    if (enabled == enabled_)
+        return;
     if (!enabled) {
-        timer_.stop();
+        stop();
+        enabled_ = false;
         return;
     }
-    if (timer_.isActive())
-        return;
-    timer_.start();
-    if (!timer_.isActive())
+    if (interval_ > 0 && !start())
         throw EOutOfResources("Not enough timers available.");
+    enabled_ = true;
 }
 
 void TTimer::setInterval(int ms)
 {
-    timer_.setInterval(ms);
+    if (ms == interval_)
+        return;
+    const bool running = enabled_;
+    setEnabled(false);
+    interval_ = ms;
+    setEnabled(running);
 }
 
-class TImage::View : public QWidget
+void TTimer::Fire()
 {
-public:
-    View(TImage &image, QWidget &parent)
-        : QWidget(&parent)
-        , image_(image)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        // Before its first drawing the image paints nothing and the window's plain
-        // background shows through.
-        if (image_.frame_.isNull())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(rect(), image_.frame_);
-    }
-
-private:
-    TImage &image_;
-};
-
-TImage::TImage(QString name, QWidget &parent)
-    : TComponent(std::move(name))
-    , view_(std::make_unique<View>(*this, parent))
-{}
-
-TImage::~TImage() = default;
+    if (!enabled_)
+        return;
+    RunHandler([this] {
+        if (OnTimer)
+            OnTimer(this);
+    });
+}
 
 TCanvas &TImage::Canvas()
 {
     if (!canvas_) {
-        canvas_.emplace(view_->width(), view_->height());
-        // The screen image reads the canvas's pixels in place: no copy per frame.
-        frame_ =
-            QImage(reinterpret_cast<const uchar *>(canvas_->bits()), canvas_->width(),
-                   canvas_->height(), canvas_->width() * int{sizeof(TColor)}, QImage::Format_RGB32);
-        view_->setAttribute(Qt::WA_OpaquePaintEvent);
+        canvas_.emplace(bounds_.Right - bounds_.Left, bounds_.Bottom - bounds_.Top);
+        canvasMade();
     }
     return *canvas_;
 }
 
-void TImage::Repaint()
-{
-    view_->update();
-}
-
-bool TImage::Visible() const
-{
-    return !view_->isHidden();
-}
-
 void TImage::setVisible(bool visible)
 {
-    view_->setVisible(visible);
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    applyVisible();
 }
 
 void TImage::setBounds(int left, int top, int width, int height)
 {
-    view_->setGeometry(left, top, width, height);
+    bounds_ = {left, top, left + std::max(width, 0), top + std::max(height, 0)};
+    applyBounds();
 }
 
 } // namespace torvimo

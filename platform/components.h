@@ -1,41 +1,41 @@
-// The components a window is made of: menu entries, timers and images. Each wraps one
-// toolkit object and calls its handler on the window's thread.
+// The components a window is made of: menu entries, timers and images. Each keeps its own
+// state here, with no toolkit in it, and drives one native object that the platform's
+// backend makes; events come back from the backend on the window's thread.
+//
+// A backend defines each class's Native and the members marked "backend" below; the rest is
+// shared by all backends.
 #pragma once
 
-#include "canvas.h"
 #include "keys.h"
 #include "playfield.h"
-
-#include <QImage>
-#include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-class QAction;
-class QMenuBar;
-class QWidget;
-
 namespace torvimo {
+
+class TForm;
+class TMainMenu;
 
 class TComponent
 {
 public:
-    explicit TComponent(QString name);
+    explicit TComponent(std::string name);
     virtual ~TComponent();
     TComponent(const TComponent &) = delete;
     TComponent &operator=(const TComponent &) = delete;
 
-    const QString &Name() const { return name_; }
+    const std::string &Name() const { return name_; }
 
 protected:
-    void setName(QString name) { name_ = std::move(name); }
+    void setName(std::string name) { name_ = std::move(name); }
 
 private:
-    QString name_;
+    std::string name_;
 };
 
 using TNotifyEvent = std::function<void(TComponent *Sender)>;
@@ -45,92 +45,125 @@ using TKeyEvent = std::function<void(TComponent *Sender, std::uint16_t &Key, TSh
 // goes no further, so the message loop carries on.
 void RunHandler(const std::function<void()> &handler);
 
-// A top-level entry of a menu bar. A disabled entry fires no click, neither from the menu
-// nor from its shortcut.
-class TMenuItem : public TComponent
-{
-public:
-    TMenuItem(QString name, QMenuBar &bar);
-    ~TMenuItem() override;
-
-    QString Caption() const;
-    void setCaption(const QString &caption);
-    bool Enabled() const;
-    void setEnabled(bool enabled);
-    TShortCut ShortCut() const { return shortCut_; }
-    void setShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
-
-    TNotifyEvent OnClick;
-
-    // Chooses the entry as the menu bar or its shortcut would.
-    void Click();
-    QAction *action() const { return action_.get(); }
-
-private:
-    std::unique_ptr<QAction> action_;
-    TShortCut shortCut_ = 0;
-};
-
-class TMainMenu : public TComponent
-{
-public:
-    TMainMenu(QString name, QMenuBar &bar);
-
-    TMenuItem &Add(QString name);
-    const std::vector<std::unique_ptr<TMenuItem>> &Items() const { return items_; }
-    // Fires the enabled entry with this shortcut; false when there is none.
-    bool IsShortCut(TShortCut shortCut);
-
-private:
-    QMenuBar &bar_;
-    std::vector<std::unique_ptr<TMenuItem>> items_;
-};
-
-// A precise timer: the toolkit's coarse timers drift by a few percent.
-class TTimer : public TComponent
-{
-public:
-    explicit TTimer(QString name);
-
-    bool Enabled() const { return timer_.isActive(); }
-    // Throws EOutOfResources when the system refuses the timer.
-    void setEnabled(bool enabled);
-    int Interval() const { return timer_.interval(); }
-    void setInterval(int ms);
-
-    TNotifyEvent OnTimer;
-
-private:
-    QTimer timer_;
-};
-
 class EOutOfResources : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// An image on the window. Its bitmap, of the image's size, is made the first time the
-// canvas is used; the screen shows it scaled by nearest pixel, never smoothed.
+// A top-level entry of a menu bar. A disabled entry fires no click, neither from the menu
+// nor from its shortcut. Captions are UTF-8; "&" marks the access key.
+class TMenuItem : public TComponent
+{
+public:
+    TMenuItem(std::string name, TMainMenu &menu); // backend
+    ~TMenuItem() override;                        // backend
+
+    const std::string &Caption() const { return caption_; }
+    void setCaption(std::string caption);
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    TShortCut ShortCut() const { return shortCut_; }
+    void setShortCut(TShortCut shortCut) { shortCut_ = shortCut; }
+
+    TNotifyEvent OnClick;
+
+    // Chooses the entry as the menu bar or its shortcut would: nothing when disabled.
+    void Click();
+
+    class Native;
+    Native &native() const { return *native_; }
+
+private:
+    void applyCaption(); // backend
+    void applyEnabled(); // backend
+
+    std::string caption_;
+    bool enabled_ = true;
+    TShortCut shortCut_ = 0;
+    std::unique_ptr<Native> native_;
+};
+
+// The menu bar of a form: its entries are all top level.
+class TMainMenu : public TComponent
+{
+public:
+    TMainMenu(std::string name, TForm &form);
+
+    TForm &form() const { return form_; }
+    TMenuItem &Add(std::string name);
+    const std::vector<std::unique_ptr<TMenuItem>> &Items() const { return items_; }
+    // Fires the enabled entry with this shortcut; false when there is none.
+    bool IsShortCut(TShortCut shortCut);
+
+private:
+    TForm &form_;
+    std::vector<std::unique_ptr<TMenuItem>> items_;
+};
+
+// A timer whose events arrive on the window's thread, one at a time, at an honest period:
+// it does not drift from its interval.
+class TTimer : public TComponent
+{
+public:
+    explicit TTimer(std::string name); // backend
+    ~TTimer() override;                // backend
+
+    bool Enabled() const { return enabled_; }
+    // Throws EOutOfResources when the system refuses the timer; then it stays off.
+    void setEnabled(bool enabled);
+    int Interval() const { return interval_; }
+    void setInterval(int ms);
+
+    TNotifyEvent OnTimer;
+
+    // What the backend calls each time the timer fires.
+    void Fire();
+
+    class Native;
+    Native &native() const { return *native_; }
+
+private:
+    bool start(); // backend: false when the system refuses
+    void stop();  // backend
+
+    bool enabled_ = false;
+    int interval_ = 1000;
+    std::unique_ptr<Native> native_;
+};
+
+// An image on a form. Its bitmap, of the image's size, is made the first time the canvas
+// is used; the screen shows it in place, scaled by nearest pixel, never smoothed. Before
+// the first drawing the form's plain background shows through.
 class TImage : public TComponent, public Surface
 {
 public:
-    TImage(QString name, QWidget &parent);
-    ~TImage() override;
+    TImage(std::string name, TForm &form); // backend
+    ~TImage() override;                    // backend
 
     TCanvas &Canvas() override;
-    void Repaint() override;
-
-    bool Visible() const;
-    void setVisible(bool visible);
-    void setBounds(int left, int top, int width, int height);
     bool hasCanvas() const { return canvas_.has_value(); }
+    // Shows what was drawn: the whole image, or only an area of it.
+    void Repaint() override;         // backend
+    void Repaint(const TRect &area); // backend
+
+    bool Visible() const { return visible_; }
+    void setVisible(bool visible);
+    TRect BoundsRect() const { return bounds_; }
+    void setBounds(int left, int top, int width, int height);
+
+    class Native;
+    Native &native() const { return *native_; }
 
 private:
-    class View;
-    std::unique_ptr<View> view_;
+    void applyBounds();  // backend
+    void applyVisible(); // backend
+    void canvasMade();   // backend: the bitmap now exists; show it from here on
+
+    TRect bounds_;
+    bool visible_ = true;
     std::optional<TCanvas> canvas_;
-    QImage frame_;
+    std::unique_ptr<Native> native_;
 };
 
 } // namespace torvimo

@@ -1,172 +1,31 @@
 #include "forms.h"
 
+#include "description.h"
 #include "dialogs.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFile>
-#include <QFont>
-#include <QIcon>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QKeyEvent>
-#include <QMenuBar>
-#include <QProxyStyle>
-#include <QScreen>
-#include <QVBoxLayout>
-
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <initializer_list>
+#include <map>
 
 namespace torvimo {
 
-namespace {
-
-[[noreturn]] void descriptionError(const QString &what)
-{
-    throw std::runtime_error("window description: " + what.toStdString());
-}
-
-void requireKnown(const QJsonObject &object, std::initializer_list<const char *> known)
-{
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        bool found = false;
-        for (const char *key : known)
-            found = found || it.key() == QLatin1String(key);
-        if (!found)
-            descriptionError(QStringLiteral("unknown property %1").arg(it.key()));
-    }
-}
-
-TShiftState shiftOf(Qt::KeyboardModifiers modifiers)
-{
-    TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    return shift;
-}
-
-// Windows fonts the descriptions name, and the nearest faces a Linux desktop has.
-void substituteFonts()
-{
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                                QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
-}
-
-} // namespace
-
-// A menu bar that a lone Alt does not enter: the arrow keys steer the game and must never
-// be taken for moving through the menu. Access keys such as Alt+S still work.
-class TForm::MenuStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_MenuBar_AltKeyNavigation)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-// The top-level window. Every key goes to the form, arrows and Tab included: there is no
-// child to move the focus to, and an auto-repeat release is dropped so that a held key
-// reads as held.
-class TForm::Window : public QWidget
-{
-public:
-    explicit Window(TForm &form)
-        : form_(form)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (event->type() == QEvent::KeyPress)
-                form_.KeyDown(key->key(), shiftOf(key->modifiers()));
-            else
-                form_.KeyUp(key->key(), shiftOf(key->modifiers()), key->isAutoRepeat());
-            return true;
-        }
-        return QWidget::event(event);
-    }
-
-    void closeEvent(QCloseEvent *event) override
-    {
-        QWidget::closeEvent(event);
-        // Closing the main window ends the program at once, a message box open or not.
-        if (form_.main_)
-            QCoreApplication::quit();
-    }
-
-private:
-    TForm &form_;
-};
-
-TForm::TForm()
-    : TComponent(QString())
-    , menuStyle_(std::make_unique<MenuStyle>())
-    , window_(std::make_unique<Window>(*this))
-{
-    auto *layout = new QVBoxLayout(window_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    menuBar_ = new QMenuBar(window_.get());
-    // Always the window's own bar: a global menu would drop entries that have no submenu.
-    menuBar_->setNativeMenuBar(false);
-    menuBar_->setStyle(menuStyle_.get());
-    menuBar_->hide();
-    layout->setMenuBar(menuBar_);
-    client_ = new QWidget(window_.get());
-    client_->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(client_);
-}
-
-TForm::~TForm()
-{
-    // Components hold widgets that live inside the window; they go first.
-    components_.clear();
-}
-
-QString TForm::Caption() const
-{
-    return window_->windowTitle();
-}
-
-int TForm::ClientWidth() const
-{
-    return client_->width();
-}
+TApplication *Application = nullptr;
 
 void TForm::setClientWidth(int width)
 {
-    client_->setFixedWidth(width);
+    clientWidth_ = std::max(width, 0);
+    applyClientSize();
     alignClients();
-}
-
-int TForm::ClientHeight() const
-{
-    return client_->height();
 }
 
 void TForm::setClientHeight(int height)
 {
-    client_->setFixedHeight(height);
+    clientHeight_ = std::max(height, 0);
+    applyClientSize();
     alignClients();
 }
 
-TComponent *TForm::FindComponent(const QString &name) const
+TComponent *TForm::FindComponent(std::string_view name) const
 {
     for (const auto &component : components_) {
         if (component->Name() == name)
@@ -181,40 +40,9 @@ TComponent *TForm::FindComponent(const QString &name) const
     return nullptr;
 }
 
-QWidget &TForm::widget() const
+void TForm::Create(std::string_view description)
 {
-    return *window_;
-}
-
-QMenuBar &TForm::menuBar() const
-{
-    return *menuBar_;
-}
-
-void TForm::Show()
-{
-    window_->adjustSize();
-    if (centred_) {
-        if (const QScreen *screen = window_->screen()) {
-            QRect frame = window_->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window_->move(frame.topLeft());
-        }
-    }
-    window_->show();
-    window_->activateWindow();
-}
-
-void TForm::Create(const QString &descriptionPath)
-{
-    QFile file(descriptionPath);
-    if (!file.open(QIODevice::ReadOnly))
-        descriptionError(QStringLiteral("cannot read %1").arg(descriptionPath));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!document.isObject())
-        descriptionError(parseError.errorString());
-    load(document.object());
+    build(ParseFormDescription(description));
     Loaded();
     RunHandler([this] {
         if (OnCreate)
@@ -222,9 +50,8 @@ void TForm::Create(const QString &descriptionPath)
     });
 }
 
-void TForm::KeyDown(int qtKey, TShiftState shift)
+void TForm::KeyDown(std::uint16_t key, TShiftState shift)
 {
-    std::uint16_t key = VirtualKey(qtKey);
     if (key == 0)
         return;
     if (menu_ && menu_->IsShortCut(ShortCut(key, shift)))
@@ -235,10 +62,9 @@ void TForm::KeyDown(int qtKey, TShiftState shift)
     });
 }
 
-void TForm::KeyUp(int qtKey, TShiftState shift, bool autoRepeat)
+void TForm::KeyUp(std::uint16_t key, TShiftState shift)
 {
-    std::uint16_t key = VirtualKey(qtKey);
-    if (key == 0 || autoRepeat)
+    if (key == 0)
         return;
     RunHandler([&] {
         if (OnKeyUp)
@@ -256,212 +82,118 @@ TKeyEvent TForm::KeyHandler(std::string_view)
     return {};
 }
 
-TNotifyEvent TForm::notifyHandler(const QJsonObject &object, const char *event)
+TNotifyEvent TForm::notifyHandler(const std::string &name)
 {
-    const QString name = object.value(QLatin1String(event)).toString();
-    if (name.isEmpty())
+    if (name.empty())
         return {};
-    TNotifyEvent handler = NotifyHandler(name.toStdString());
+    TNotifyEvent handler = NotifyHandler(name);
     if (!handler)
-        descriptionError(QStringLiteral("no handler %1").arg(name));
+        throw std::runtime_error("window description: no handler " + name);
     return handler;
 }
 
-void TForm::load(const QJsonObject &d)
+TKeyEvent TForm::keyHandler(const std::string &name)
 {
-    requireKnown(d, {"Name", "Class", "Caption", "BorderStyle", "BorderIcons", "ClientWidth",
-                     "ClientHeight", "Position", "Font", "KeyPreview", "Menu", "OnCreate",
-                     "OnKeyDown", "OnKeyUp", "Components"});
-    setName(d.value(QLatin1String("Name")).toString());
-    window_->setObjectName(Name());
-    window_->setWindowTitle(d.value(QLatin1String("Caption")).toString());
-
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    for (const QJsonValue icon : d.value(QLatin1String("BorderIcons")).toArray()) {
-        const QString name = icon.toString();
-        if (name == QLatin1String("biSystemMenu"))
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        else if (name == QLatin1String("biMinimize"))
-            flags |= Qt::WindowMinimizeButtonHint;
-        else if (name == QLatin1String("biMaximize"))
-            flags |= Qt::WindowMaximizeButtonHint;
-        else
-            descriptionError(QStringLiteral("unknown border icon %1").arg(name));
-    }
-    window_->setWindowFlags(flags);
-
-    const QString border =
-        d.value(QLatin1String("BorderStyle")).toString(QStringLiteral("bsSizeable"));
-    if (border == QLatin1String("bsSingle")) {
-        borderStyle_ = bsSingle;
-        window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    } else if (border != QLatin1String("bsSizeable")) {
-        descriptionError(QStringLiteral("unknown border style %1").arg(border));
-    }
-    centred_ = d.value(QLatin1String("Position")).toString() == QLatin1String("poScreenCenter");
-
-    if (d.contains(QLatin1String("Font"))) {
-        const QJsonObject f = d.value(QLatin1String("Font")).toObject();
-        requireKnown(f, {"Name", "Height", "Color"});
-        QFont font = window_->font();
-        font.setFamily(f.value(QLatin1String("Name")).toString(font.family()));
-        // A negative height is the characters' height in pixels.
-        const int height = f.value(QLatin1String("Height")).toInt(0);
-        if (height < 0)
-            font.setPixelSize(-height);
-        else if (height > 0)
-            font.setPixelSize(height);
-        window_->setFont(font);
-    }
-
-    setClientWidth(d.value(QLatin1String("ClientWidth")).toInt(client_->sizeHint().width()));
-    setClientHeight(d.value(QLatin1String("ClientHeight")).toInt(client_->sizeHint().height()));
-
-    for (const QJsonValue component : d.value(QLatin1String("Components")).toArray())
-        loadComponent(component.toObject());
-
-    const QString menuName = d.value(QLatin1String("Menu")).toString();
-    if (!menuName.isEmpty()) {
-        menu_ = dynamic_cast<TMainMenu *>(FindComponent(menuName));
-        if (!menu_)
-            descriptionError(QStringLiteral("no menu %1").arg(menuName));
-        menuBar_->show();
-    }
-
-    OnCreate = notifyHandler(d, "OnCreate");
-    for (const auto &[event, target] :
-         {std::pair{"OnKeyDown", &OnKeyDown}, std::pair{"OnKeyUp", &OnKeyUp}}) {
-        const QString name = d.value(QLatin1String(event)).toString();
-        if (name.isEmpty())
-            continue;
-        *target = KeyHandler(name.toStdString());
-        if (!*target)
-            descriptionError(QStringLiteral("no handler %1").arg(name));
-    }
-    alignClients();
+    if (name.empty())
+        return {};
+    TKeyEvent handler = KeyHandler(name);
+    if (!handler)
+        throw std::runtime_error("window description: no handler " + name);
+    return handler;
 }
 
-void TForm::loadComponent(const QJsonObject &c)
+void TForm::build(const FormDescription &d)
 {
-    const QString name = c.value(QLatin1String("Name")).toString();
-    const QString kind = c.value(QLatin1String("Class")).toString();
-    if (name.isEmpty() || FindComponent(name))
-        descriptionError(QStringLiteral("missing or repeated name '%1'").arg(name));
-
-    if (kind == QLatin1String("TImage")) {
-        requireKnown(c, {"Name", "Class", "Left", "Top", "Width", "Height", "Align", "Visible"});
-        auto image = std::make_unique<TImage>(name, *client_);
-        image->setBounds(
-            c.value(QLatin1String("Left")).toInt(), c.value(QLatin1String("Top")).toInt(),
-            c.value(QLatin1String("Width")).toInt(), c.value(QLatin1String("Height")).toInt());
-        image->setVisible(c.value(QLatin1String("Visible")).toBool(true));
-        if (c.value(QLatin1String("Align")).toString() == QLatin1String("alClient"))
-            clientImages_.push_back(image.get());
-        components_.push_back(std::move(image));
-    } else if (kind == QLatin1String("TTimer")) {
-        requireKnown(c, {"Name", "Class", "Enabled", "Interval", "OnTimer"});
-        auto timer = std::make_unique<TTimer>(name);
-        timer->setInterval(c.value(QLatin1String("Interval")).toInt(1000));
-        timer->OnTimer = notifyHandler(c, "OnTimer");
-        timer->setEnabled(c.value(QLatin1String("Enabled")).toBool(true));
-        components_.push_back(std::move(timer));
-    } else if (kind == QLatin1String("TMainMenu")) {
-        requireKnown(c, {"Name", "Class", "Items"});
-        auto menu = std::make_unique<TMainMenu>(name, *menuBar_);
-        TMainMenu &added = *menu;
-        components_.push_back(std::move(menu));
-        for (const QJsonValue value : c.value(QLatin1String("Items")).toArray()) {
-            const QJsonObject i = value.toObject();
-            requireKnown(i, {"Name", "Caption", "ShortCut", "Enabled", "OnClick"});
-            const QString itemName = i.value(QLatin1String("Name")).toString();
-            if (itemName.isEmpty() || FindComponent(itemName))
-                descriptionError(QStringLiteral("missing or repeated name '%1'").arg(itemName));
-            TMenuItem &item = added.Add(itemName);
-            item.setCaption(i.value(QLatin1String("Caption")).toString());
-            item.setShortCut(static_cast<TShortCut>(i.value(QLatin1String("ShortCut")).toInt()));
-            item.setEnabled(i.value(QLatin1String("Enabled")).toBool(true));
-            item.OnClick = notifyHandler(i, "OnClick");
-        }
-    } else {
-        descriptionError(QStringLiteral("unknown class '%1'").arg(kind));
+    // Every handler is looked up before anything is made, so a faulty description leaves
+    // no half-built window behind.
+    std::map<std::string, TNotifyEvent, std::less<>> handlers;
+    const auto resolve = [&](const std::string &name) {
+        if (!name.empty() && !handlers.contains(name))
+            handlers.emplace(name, notifyHandler(name));
+    };
+    resolve(d.OnCreate);
+    for (const ComponentDescription &c : d.Components) {
+        resolve(c.OnTimer);
+        for (const MenuItemDescription &i : c.Items)
+            resolve(i.OnClick);
     }
+    TKeyEvent onKeyDown = keyHandler(d.OnKeyDown);
+    TKeyEvent onKeyUp = keyHandler(d.OnKeyUp);
+    const auto handler = [&](const std::string &name) {
+        return name.empty() ? TNotifyEvent{} : handlers.at(name);
+    };
+
+    setName(d.Name);
+    caption_ = d.Caption;
+    borderStyle_ = d.BorderStyle;
+    borderIcons_ = d.BorderIcons;
+    position_ = d.Position;
+    font_ = d.Font;
+
+    for (const ComponentDescription &c : d.Components) {
+        if (c.Class == "TImage") {
+            auto image = std::make_unique<TImage>(c.Name, *this);
+            image->setBounds(c.Left, c.Top, c.Width, c.Height);
+            image->setVisible(c.Visible);
+            if (c.ClientAligned)
+                clientImages_.push_back(image.get());
+            components_.push_back(std::move(image));
+        } else if (c.Class == "TTimer") {
+            auto timer = std::make_unique<TTimer>(c.Name);
+            TTimer &added = *timer;
+            components_.push_back(std::move(timer));
+            added.setInterval(c.Interval);
+            added.OnTimer = handler(c.OnTimer);
+            added.setEnabled(c.Enabled);
+        } else {
+            auto menu = std::make_unique<TMainMenu>(c.Name, *this);
+            for (const MenuItemDescription &i : c.Items) {
+                TMenuItem &item = menu->Add(i.Name);
+                item.setCaption(i.Caption);
+                item.setShortCut(i.ShortCut);
+                item.setEnabled(i.Enabled);
+                item.OnClick = handler(i.OnClick);
+            }
+            if (c.Name == d.Menu)
+                menu_ = menu.get();
+            components_.push_back(std::move(menu));
+        }
+    }
+
+    OnCreate = handler(d.OnCreate);
+    OnKeyDown = std::move(onKeyDown);
+    OnKeyUp = std::move(onKeyUp);
+    applyWindow();
+    if (d.ClientWidth > 0)
+        clientWidth_ = d.ClientWidth;
+    if (d.ClientHeight > 0)
+        clientHeight_ = d.ClientHeight;
+    applyClientSize();
+    alignClients();
 }
 
 void TForm::alignClients()
 {
     for (TImage *image : clientImages_)
-        image->setBounds(0, 0, client_->width(), client_->height());
+        image->setBounds(0, 0, clientWidth_, clientHeight_);
 }
 
-bool DisplayAvailable()
+void TApplication::setTitle(std::string title)
 {
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char *value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
+    title_ = std::move(title);
+    applyTitle();
 }
 
-TApplication::TApplication(int &argc, char **argv)
-    : argc_(argc)
-    , argv_(argv)
-{}
-
-TApplication::~TApplication()
+void TApplication::setDesktopId(std::string id)
 {
-    forms_.clear();
-    app_.reset();
-}
-
-bool TApplication::Initialize()
-{
-    if (!DisplayAvailable()) {
-        std::fputs("torvimo: no display: start an X server or a Wayland compositor and set "
-                   "DISPLAY or WAYLAND_DISPLAY, or run it under xvfb-run\n",
-                   stderr);
-        return false;
-    }
-    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    // A screen's scale is rounded to a whole number, so that every playfield pixel shows as
-    // an equal square; an explicit QT_SCALE_FACTOR is taken as given.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::Round);
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    substituteFonts();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/MAINICON.png")));
-    return true;
-}
-
-void TApplication::setTitle(const QString &title)
-{
-    QApplication::setApplicationDisplayName(title);
-}
-
-QString TApplication::Title() const
-{
-    return QApplication::applicationDisplayName();
-}
-
-void TApplication::setDesktopId(const QString &id)
-{
-    QGuiApplication::setDesktopFileName(id);
-    QCoreApplication::setApplicationName(id);
+    desktopId_ = std::move(id);
+    applyDesktopId();
 }
 
 void TApplication::ShowException(const std::exception &error)
 {
     std::fprintf(stderr, "torvimo: %s\n", error.what());
-    MessageDlg(QString::fromUtf8(error.what()), mtError, {mbOK}, 0);
-}
-
-int TApplication::Run()
-{
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
-    return QApplication::exec();
+    MessageDlg(error.what(), mtError, {mbOK}, 0);
 }
 
 } // namespace torvimo

@@ -1,56 +1,76 @@
-// Windows built from a description, and the application object that runs them.
+// Windows built from a description, and the application object that runs them. No toolkit
+// here: a backend defines each class's Native and the members marked "backend".
 #pragma once
 
 #include "components.h"
 
-#include <QString>
-
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
-class QApplication;
-class QJsonObject;
-class QMenuBar;
-class QWidget;
-
 namespace torvimo {
 
+struct FormDescription;
+
 enum TBorderStyle { bsSizeable, bsSingle };
+
+using TBorderIcons = std::uint8_t;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+
+enum TPosition { poDesigned, poScreenCenter };
+
+struct TFont
+{
+    std::string Name;
+    // Negative: the characters' height in pixels; positive: the cell's height; 0: default.
+    int Height = 0;
+};
 
 // A top-level window with a menu bar above a client area. Its components and their event
 // wiring come from a JSON window description; a subclass names the handlers.
 class TForm : public TComponent
 {
 public:
-    TForm();
-    ~TForm() override;
+    TForm();           // backend
+    ~TForm() override; // backend
 
-    QString Caption() const;
-    int ClientWidth() const;
-    void setClientWidth(int width);
-    int ClientHeight() const;
-    void setClientHeight(int height);
+    const std::string &Caption() const { return caption_; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    TPosition Position() const { return position_; }
+    const TFont &Font() const { return font_; }
+    TMainMenu *Menu() const { return menu_; }
+    int ClientWidth() const { return clientWidth_; }
+    void setClientWidth(int width);
+    int ClientHeight() const { return clientHeight_; }
+    void setClientHeight(int height);
+    bool IsMainForm() const { return main_; }
 
     TNotifyEvent OnCreate;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
 
-    TComponent *FindComponent(const QString &name) const;
-    template <class T> T &Component(const QString &name) const;
+    TComponent *FindComponent(std::string_view name) const;
+    template <class T> T &Component(std::string_view name) const;
 
-    void Show();
-    QWidget &widget() const;
-    QMenuBar &menuBar() const;
+    // Builds the window from a JSON description, then runs OnCreate. A faulty description
+    // throws std::runtime_error before any component is made.
+    void Create(std::string_view description);
+    // Shows the window; a poScreenCenter window is centred on the screen's work area the
+    // first time.
+    void Show(); // backend
 
-    // Builds the window from the description in the resource at path, then runs OnCreate.
-    void Create(const QString &descriptionPath);
+    // What the backend calls with each key that reaches the window: shortcuts of the menu
+    // first, then the key events. An auto-repeated press counts as a press; a backend drops
+    // auto-repeat releases so that a held key reads as held.
+    void KeyDown(std::uint16_t key, TShiftState shift);
+    void KeyUp(std::uint16_t key, TShiftState shift);
 
-    // What the toolkit's keys become: shortcuts of the menu first, then the key events. An
-    // auto-repeated press counts as a press; an auto-repeated release is dropped.
-    void KeyDown(int qtKey, TShiftState shift);
-    void KeyUp(int qtKey, TShiftState shift, bool autoRepeat);
+    class Native;
+    Native &native() const { return *native_; }
 
 protected:
     // The handler named in the description for an event; empty when there is none.
@@ -60,55 +80,63 @@ protected:
     virtual void Loaded() {}
 
 private:
-    class MenuStyle;
-    class Window;
-
-    void load(const QJsonObject &description);
-    void loadComponent(const QJsonObject &description);
-    void alignClients();
-    TNotifyEvent notifyHandler(const QJsonObject &object, const char *event);
-
-    // Declared first, so that it outlives the menu bar that uses it.
-    std::unique_ptr<MenuStyle> menuStyle_;
-    std::unique_ptr<Window> window_;
-    QWidget *client_ = nullptr;
-    QMenuBar *menuBar_ = nullptr;
-    TMainMenu *menu_ = nullptr;
-    TBorderStyle borderStyle_ = bsSizeable;
-    bool centred_ = false;
-    bool main_ = false;
     friend class TApplication;
-    std::vector<std::unique_ptr<TComponent>> components_;
+
+    void build(const FormDescription &description);
+    TNotifyEvent notifyHandler(const std::string &name);
+    TKeyEvent keyHandler(const std::string &name);
+    void alignClients();
+
+    void applyWindow();     // backend: caption, border, icons, font and menu bar
+    void applyClientSize(); // backend
+
+    std::string caption_;
+    TBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    TPosition position_ = poDesigned;
+    TFont font_;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    bool main_ = false;
+    TMainMenu *menu_ = nullptr;
     std::vector<TImage *> clientImages_;
+    // Declared before the components, so that the window outlives them.
+    std::unique_ptr<Native> native_;
+    std::vector<std::unique_ptr<TComponent>> components_;
 };
 
-template <class T> T &TForm::Component(const QString &name) const
+template <class T> T &TForm::Component(std::string_view name) const
 {
     auto *component = dynamic_cast<T *>(FindComponent(name));
     if (!component)
-        throw std::runtime_error("window description lacks " + name.toStdString());
+        throw std::runtime_error("window description lacks " + std::string(name));
     return *component;
 }
 
 class TApplication
 {
 public:
-    TApplication(int &argc, char **argv);
-    ~TApplication();
+    // The program takes no command line: only the program's name reaches the toolkit.
+    TApplication(int argc, char **argv); // backend
+    ~TApplication();                     // backend
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
 
-    // Brings up the toolkit. False, after a one-line message, when there is no display.
-    bool Initialize();
-    void setTitle(const QString &title);
-    QString Title() const;
+    // Brings up the toolkit. False, after a one-line message on stderr, when no display
+    // can be reached.
+    bool Initialize(); // backend
+    const std::string &Title() const { return title_; }
+    // Titles the application and its message boxes.
+    void setTitle(std::string title);
     // The reverse-domain id that names the desktop entry, the icon and the window class.
-    void setDesktopId(const QString &id);
+    void setDesktopId(std::string id);
 
     // Makes the form; the first one made is the main window.
     template <class T> void CreateForm(T *&reference)
     {
         auto form = std::make_unique<T>();
         form->main_ = forms_.empty();
-        form->Create(QString::fromUtf8(T::Description));
+        form->Create(T::Description);
         reference = form.get();
         forms_.push_back(std::move(form));
     }
@@ -116,19 +144,25 @@ public:
 
     // Shows the main window and dispatches events until it closes; the exit status, 1 when
     // there is no main window.
-    int Run();
+    int Run(); // backend
 
+    // Reports an error that no handler caught: one line on stderr and an error box.
     static void ShowException(const std::exception &error);
 
+    class Native;
+    Native &native() const { return *native_; }
+
 private:
-    int &argc_;
-    char **argv_;
-    std::unique_ptr<QApplication> app_;
+    void applyTitle();     // backend
+    void applyDesktopId(); // backend
+
+    std::string title_;
+    std::string desktopId_;
+    std::unique_ptr<Native> native_;
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 
-// Where the toolkit can show a window: true when a display server is named, or a platform
-// was chosen explicitly.
-bool DisplayAvailable();
+// The program's one application object while it exists, else null.
+extern TApplication *Application;
 
 } // namespace torvimo

@@ -1,5 +1,5 @@
 // Keyboard codes as the game's handlers see them: Windows-style virtual-key codes and a
-// set of modifier flags, mapped from the toolkit's keys.
+// set of modifier flags. Each backend maps its own keys to these.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,5 @@ constexpr TShortCut scCtrl = 0x4000;
 constexpr TShortCut scAlt = 0x8000;
 
 TShortCut ShortCut(std::uint16_t key, TShiftState shift);
-
-// The virtual-key code of a toolkit key (a Qt::Key value), or 0 for a key with none.
-std::uint16_t VirtualKey(int qtKey);
 
 } // namespace torvimo
