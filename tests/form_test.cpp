@@ -1,6 +1,7 @@
 // The real window on the offscreen platform: its menu bar, its keys and its frames.
 #include "canvas_surface.h"
 #include "form1.h"
+#include "native.h"
 #include "rtl.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -26,10 +26,10 @@ protected:
     void SetUp() override
     {
         form = std::make_unique<TForm1>();
-        form->Create(QString::fromUtf8(TForm1::Description));
+        form->Create(TForm1::Description);
         RandSeed(7);
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->native().window.get()));
     }
 
     // Keyboard shortcuts of the menu bar need the active window; a compositor with no seat
@@ -40,8 +40,8 @@ protected:
         return QTest::qWaitForWindowActive(&window(), 2000);
     }
 
-    QWidget &window() { return form->widget(); }
-    QMenuBar &bar() { return form->menuBar(); }
+    QWidget &window() { return *form->native().window; }
+    QMenuBar &bar() { return *form->native().menuBar; }
     const GameState &state() { return form->game().state(); }
 
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -51,7 +51,7 @@ protected:
     void click(TMenuItem *item)
     {
         QTest::mouseClick(&bar(), Qt::LeftButton, {},
-                          bar().actionGeometry(item->action()).center());
+                          bar().actionGeometry(&item->native().action).center());
     }
     bool playing() { return !form->New1->Enabled() && form->Timer1->Enabled(); }
 
@@ -60,21 +60,21 @@ protected:
 
 TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder)
 {
-    const std::vector<std::pair<TMenuItem *, QString>> expected = {
-        {form->New1, QStringLiteral("&Start(F2)")},
-        {form->N1, QStringLiteral("    Score:")},
-        {form->N01, QStringLiteral("0")},
-        {form->HiScore1, QStringLiteral("    HiScore:")},
-        {form->N02, QStringLiteral("0")},
-        {form->K1, QStringLiteral("   残り時間:")},
-        {form->N03, QStringLiteral("30")},
+    const std::vector<std::pair<TMenuItem *, std::string>> expected = {
+        {form->New1, "&Start(F2)"},
+        {form->N1, "    Score:"},
+        {form->N01, "0"},
+        {form->HiScore1, "    HiScore:"},
+        {form->N02, "0"},
+        {form->K1, "   残り時間:"},
+        {form->N03, "30"},
     };
     const QList<QAction *> actions = bar().actions();
     ASSERT_EQ(actions.size(), 7);
     for (int i = 0; i < 7; ++i) {
         const auto &[item, caption] = expected[static_cast<std::size_t>(i)];
-        SCOPED_TRACE(caption.toStdString());
-        EXPECT_EQ(actions[i], item->action());
+        SCOPED_TRACE(caption);
+        EXPECT_EQ(actions[i], &item->native().action);
         EXPECT_EQ(item->Caption(), caption);
         EXPECT_TRUE(item->Enabled());
         EXPECT_EQ(actions[i]->menu(), nullptr);
@@ -118,8 +118,8 @@ TEST_F(FormTest, OnlyPlainF2StartsAGame)
     key(Qt::Key_F2);
     EXPECT_TRUE(playing());
     EXPECT_TRUE(form->Timer2->Enabled());
-    EXPECT_EQ(form->N01->Caption(), QStringLiteral("0"));
-    EXPECT_EQ(form->N03->Caption(), QStringLiteral("30"));
+    EXPECT_EQ(form->N01->Caption(), std::string("0"));
+    EXPECT_EQ(form->N03->Caption(), std::string("30"));
     EXPECT_EQ(CountColor(form->Image1->Canvas(), colors::clBlack), 400 * 250);
 }
 
@@ -129,7 +129,7 @@ TEST_F(FormTest, StartByMouseAndByAccessKey)
     EXPECT_TRUE(playing());
 
     auto second = std::make_unique<TForm1>();
-    second->Create(QString::fromUtf8(TForm1::Description));
+    second->Create(TForm1::Description);
     form.swap(second);
     second.reset();
     form->Show();
@@ -143,14 +143,14 @@ TEST_F(FormTest, DisabledStartIgnoresClickShortcutAndAccessKey)
     ASSERT_TRUE(activate());
     key(Qt::Key_F2);
     form->Timer2Timer(form->Timer2);
-    ASSERT_EQ(form->N03->Caption(), QStringLiteral("29"));
+    ASSERT_EQ(form->N03->Caption(), std::string("29"));
 
     // Each would reset the clock to 30 if it started a game.
     click(form->New1);
     key(Qt::Key_F2);
     key(Qt::Key_S, Qt::AltModifier);
     form->New1->Click();
-    EXPECT_EQ(form->N03->Caption(), QStringLiteral("29"));
+    EXPECT_EQ(form->N03->Caption(), std::string("29"));
     EXPECT_EQ(state().TimeLeft, 29);
 }
 
@@ -168,8 +168,8 @@ TEST_F(FormTest, LabelEntriesDoNothing)
     for (TMenuItem *label : labels)
         click(label);
     EXPECT_TRUE(playing());
-    EXPECT_EQ(form->N03->Caption(), QStringLiteral("29"));
-    EXPECT_EQ(form->N01->Caption(), QStringLiteral("0"));
+    EXPECT_EQ(form->N03->Caption(), std::string("29"));
+    EXPECT_EQ(form->N01->Caption(), std::string("0"));
 }
 
 TEST_F(FormTest, TicksDrawTheFrameOnTheVisibleImage)
@@ -212,32 +212,30 @@ TEST_F(FormTest, TimersDriveTheGameInRealTime)
 TEST(WindowDescription, FaultsAreReportedNotBuilt)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"{", "unterminated"},
+        {"{", "not valid JSON"},
         {R"({"Caption": "x", "Colour": 1})", "unknown property Colour"},
         {R"({"Components": [{"Name": "A", "Class": "TButton"}]})", "unknown class"},
-        {R"({"Components": [{"Name": "T", "Class": "TTimer", "OnTimer": "Nowhere"}]})",
+        {R"({"Components": [{"Name": "I", "Class": "TImage"},
+                            {"Name": "T", "Class": "TTimer", "OnTimer": "Nowhere"}]})",
          "no handler Nowhere"},
         {R"({"Components": [{"Name": "I", "Class": "TImage"}, {"Name": "I", "Class": "TImage"}]})",
          "repeated name"},
         {R"({"Menu": "MainMenu9"})", "no menu MainMenu9"},
         {R"({"BorderIcons": ["biHelp"]})", "unknown border icon"},
+        {R"({"ClientWidth": "wide"})", "wrong type"},
     };
     for (const auto &[json, expected] : cases) {
         SCOPED_TRACE(json);
-        QTemporaryFile file;
-        ASSERT_TRUE(file.open());
-        file.write(json);
-        file.close();
         TForm1 form;
         try {
-            form.Create(file.fileName());
+            form.Create(json);
             ADD_FAILURE() << "built a window from a faulty description";
         } catch (const std::runtime_error &error) {
             EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
         }
+        EXPECT_EQ(form.FindComponent("I"), nullptr);
+        EXPECT_TRUE(form.native().client->children().isEmpty());
     }
-    TForm1 form;
-    EXPECT_THROW(form.Create(QStringLiteral(":/res/missing.json")), std::runtime_error);
 }
 
 // Key events as the X11 and Wayland platforms deliver a held key: a press, then
@@ -304,10 +302,11 @@ void CloseNextBox(ShownBox &seen, TForm1 &form)
         QMessageBox *box = OpenBox();
         ASSERT_NE(box, nullptr);
         // Input to the main window goes nowhere while the box is open.
-        QTest::keyPress(&form.widget(), Qt::Key_Down);
-        QTest::keyClick(&form.widget(), Qt::Key_F2);
-        QTest::mouseClick(&form.menuBar(), Qt::LeftButton, {},
-                          form.menuBar().actionGeometry(form.New1->action()).center());
+        QTest::keyPress(form.native().window.get(), Qt::Key_Down);
+        QTest::keyClick(form.native().window.get(), Qt::Key_F2);
+        QTest::mouseClick(
+            form.native().menuBar, Qt::LeftButton, {},
+            form.native().menuBar->actionGeometry(&form.New1->native().action).center());
         seen.mainIgnoresInput = form.game().state().KeyV == 0 && form.Timer1->Enabled() == false;
         seen.title = box->windowTitle();
         seen.text = box->text();
@@ -326,7 +325,7 @@ TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
     ShownBox seen;
     for (int second = 29; second >= 1; --second) {
         form->Timer2Timer(form->Timer2);
-        ASSERT_EQ(form->N03->Caption(), QString::number(second));
+        ASSERT_EQ(form->N03->Caption(), std::to_string(second));
         ASSERT_TRUE(playing());
     }
     CloseNextBox(seen, *form);
@@ -343,8 +342,8 @@ TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
 
     EXPECT_FALSE(playing());
     EXPECT_TRUE(form->New1->Enabled());
-    EXPECT_EQ(form->N03->Caption(), QStringLiteral("0"));
-    EXPECT_EQ(form->N02->Caption(), QStringLiteral("0"));
+    EXPECT_EQ(form->N03->Caption(), std::string("0"));
+    EXPECT_EQ(form->N02->Caption(), std::string("0"));
 
     // Steering still reaches the game once the box is gone, and F2 starts the next game.
     QTest::keyPress(&window(), Qt::Key_Right);
@@ -352,7 +351,7 @@ TEST_F(FormTest, ClockEndsTheGameWithTheResultBox)
     QTest::keyRelease(&window(), Qt::Key_Right);
     key(Qt::Key_F2);
     EXPECT_TRUE(playing());
-    EXPECT_EQ(form->N03->Caption(), QStringLiteral("30"));
+    EXPECT_EQ(form->N03->Caption(), std::string("30"));
 }
 
 TEST_F(FormTest, WholeGameInSimulatedTime)
@@ -377,8 +376,8 @@ TEST_F(FormTest, WholeGameInSimulatedTime)
     EXPECT_EQ(frames, 1000);
     EXPECT_EQ(seen.text,
               QStringLiteral("時間切れ～\n\nYour Score:") + QString::number(state().Score));
-    EXPECT_EQ(form->N01->Caption(), QString::number(state().Score));
-    EXPECT_EQ(form->N02->Caption(), QString::number(state().HiScore));
+    EXPECT_EQ(form->N01->Caption(), std::to_string(state().Score));
+    EXPECT_EQ(form->N02->Caption(), std::to_string(state().HiScore));
     EXPECT_EQ(state().PlayerDX, 20);
 }
 

@@ -1,6 +1,6 @@
 // Entry of the test programs that need the toolkit: one application object for all tests,
 // on the offscreen platform unless a display platform is chosen.
-#include "forms.h"
+#include "native.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,6 @@ int main(int argc, char **argv)
     torvimo::TApplication application(argc, argv);
     if (!application.Initialize())
         return 1;
-    application.setTitle(QStringLiteral("Torvimo"));
+    application.setTitle("Torvimo");
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "forms.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -122,14 +123,17 @@ void runModal(QMessageBox &box)
 
 } // namespace
 
-int MessageDlg(const QString &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int)
+int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
+               int)
 {
     // Plain-text labels do not break at a lone carriage return; the text itself keeps them.
-    QString shown = msg;
+    QString shown = QString::fromUtf8(msg.data(), static_cast<qsizetype>(msg.size()));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    QMessageBox box(iconOf(type), QApplication::applicationDisplayName(), shown);
+    const QString title = Application ? QString::fromStdString(Application->Title())
+                                      : QApplication::applicationDisplayName();
+    QMessageBox box(iconOf(type), title, shown);
     box.setTextFormat(Qt::PlainText);
     QAbstractButton *first = nullptr;
     for (const TMsgDlgBtn button : buttons) {
