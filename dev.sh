@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-wayland libgl-dev
+    qt6-base-dev qt6-wayland libgl-dev nlohmann-json3-dev
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3
