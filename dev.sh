@@ -3,6 +3,7 @@
 #   ./dev.sh play   install what is missing, build, run the game
 #   ./dev.sh test   install what is missing, build, run every test, then the sanitized
 #                   tests and a minute of fuzzing
+#   ./dev.sh package  install what is missing, build the Debian package in build-deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,7 +13,7 @@ packages=(
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3
-    weston desktop-file-utils appstream dpkg-dev file
+    weston desktop-file-utils appstream dpkg-dev file lintian groff-base python3-debian
     clang libclang-rt-14-dev valgrind
 )
 
@@ -60,6 +61,10 @@ play)
     build
     exec ./build/torvimo
     ;;
+package)
+    install_missing
+    packaging/build-deb.sh build-deb
+    ;;
 test)
     install_missing
     build
@@ -68,7 +73,7 @@ test)
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play|test|package" >&2
     exit 2
     ;;
 esac
