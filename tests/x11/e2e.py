@@ -21,19 +21,22 @@ FIELD_W, FIELD_H = 400, 250
 class Torvimo:
     """One run of the game, its window and its playfield on the screen."""
 
-    def __init__(self, scale=None):
+    def __init__(self, scale=None, args=(), env=None):
         self.runtime = tempfile.TemporaryDirectory()
-        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name, QT_QPA_PLATFORM="xcb")
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name, QT_QPA_PLATFORM="xcb",
+                   **(env or {}))
         if scale:
             env["QT_SCALE_FACTOR"] = str(scale)
         # The playfield's size on the screen, in device pixels.
         self.field_w = round(FIELD_W * (scale or 1))
         self.field_h = round(FIELD_H * (scale or 1))
-        self.process = subprocess.Popen([GAME], env=env, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([GAME, *args], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         windows = xwin.find_windows("Torvimo")
         if not windows:
             self.process.kill()
+            self.process.communicate()
+            self.runtime.cleanup()
             raise AssertionError("the window did not appear")
         self.window = windows[0]
         x, y, width, height = xwin.geometry(self.window)

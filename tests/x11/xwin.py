@@ -13,6 +13,7 @@ _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 _x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                             ctypes.c_void_p]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
@@ -24,11 +25,16 @@ class _ClientMessage(ctypes.Structure):
                 ("pad", ctypes.c_long * 16)]
 
 
-def request_close(window):
-    """Sends WM_DELETE_WINDOW, as the close box of a window manager does."""
+def _open():
     display = _x11.XOpenDisplay(None)
     if not display:
         raise RuntimeError("cannot open the X display")
+    return display
+
+
+def request_close(window):
+    """Sends WM_DELETE_WINDOW, as the close box of a window manager does."""
+    display = _open()
     try:
         event = _ClientMessage()
         event.type = 33  # ClientMessage
@@ -38,6 +44,16 @@ def request_close(window):
         event.data[0] = _x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
         event.data[1] = 0  # CurrentTime
         _x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        _x11.XFlush(display)
+    finally:
+        _x11.XCloseDisplay(display)
+
+
+def destroy(window):
+    """Destroys a window of another client, as any X client may."""
+    display = _open()
+    try:
+        _x11.XDestroyWindow(display, window)
         _x11.XFlush(display)
     finally:
         _x11.XCloseDisplay(display)
@@ -61,10 +77,33 @@ def find_windows(name, timeout=10.0):
 
 
 def geometry(window):
-    """(x, y, width, height) of a window on the screen."""
-    out = xdotool("getwindowgeometry", "--shell", str(window))
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    """(x, y, width, height) of a window's own area on the screen, without any frame."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], check=True, capture_output=True,
+                         text=True).stdout
+    values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+    return tuple(int(values[key]) for key in
+                 ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def cardinals(name, window=None):
+    """The numbers of a CARDINAL property, of the root window when no window is named."""
+    where = ["-id", str(window)] if window else ["-root"]
+    out = subprocess.run(["xprop", *where, name], capture_output=True, text=True).stdout
+    _, found, values = out.partition("=")
+    return [int(v) for v in values.split(",")] if found else []
+
+
+def ids(name, window=None):
+    """The window ids of a WINDOW property, of the root window when no window is named."""
+    where = ["-id", str(window)] if window else ["-root"]
+    out = subprocess.run(["xprop", *where, name], capture_output=True, text=True).stdout
+    _, found, values = out.partition("#")
+    return [int(v, 16) for v in values.split(",")] if found else []
+
+
+def focused():
+    """The window that has the keyboard focus."""
+    return int(xdotool("getwindowfocus").strip())
 
 
 class Shot:
