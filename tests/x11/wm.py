@@ -62,7 +62,8 @@ def frame(window):
 class Game(e2e.Torvimo):
     def boxes(self):
         """The other windows of the game that the window manager keeps: the result box."""
-        named = xwin.xdotool("search", "--name", "^Torvimo$").split()
+        named = subprocess.run(["xdotool", "search", "--name", "^Torvimo$"],
+                               capture_output=True, text=True).stdout.split()
         return [w for w in xwin.ids("_NET_CLIENT_LIST")
                 if str(w) in named and w != self.window]
 
