@@ -4,6 +4,8 @@
 #include "dialogs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -188,6 +190,29 @@ void TApplication::setDesktopId(std::string id)
 {
     desktopId_ = std::move(id);
     applyDesktopId();
+}
+
+TRect CentredFrame(int width, int height, const TRect &workArea)
+{
+    const int left =
+        std::max(workArea.Left, workArea.Left + (workArea.Right - workArea.Left - width) / 2);
+    const int top =
+        std::max(workArea.Top, workArea.Top + (workArea.Bottom - workArea.Top - height) / 2);
+    return {left, top, left + width, top + height};
+}
+
+std::optional<double> SaneScaleFactor(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    double factor = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) ||
+        factor < scale::Smallest || factor > scale::Largest)
+        return std::nullopt;
+    return factor;
 }
 
 void TApplication::ShowException(const std::exception &error)

@@ -5,6 +5,7 @@
 #include "components.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,5 +165,19 @@ private:
 
 // The program's one application object while it exists, else null.
 extern TApplication *Application;
+
+// Where a window's frame of width x height, title bar included, goes to be centred on the
+// work area. A frame larger than the work area keeps its top-left corner on it, so that
+// the title bar and the menu bar stay within reach.
+TRect CentredFrame(int width, int height, const TRect &workArea);
+
+namespace scale {
+constexpr double Smallest = 0.25;
+constexpr double Largest = 8;
+} // namespace scale
+
+// The factor a user's scale setting asks for, when the text is a finite number from
+// scale::Smallest to scale::Largest, blanks around it allowed; none otherwise.
+std::optional<double> SaneScaleFactor(std::string_view text);
 
 } // namespace torvimo

@@ -61,12 +61,9 @@ protected:
 TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder)
 {
     const std::vector<std::pair<TMenuItem *, std::string>> expected = {
-        {form->New1, "&Start(F2)"},
-        {form->N1, "    Score:"},
-        {form->N01, "0"},
-        {form->HiScore1, "    HiScore:"},
-        {form->N02, "0"},
-        {form->K1, "   残り時間:"},
+        {form->New1, "&Start(F2)"}, {form->N1, "    Score:"},
+        {form->N01, "0"},           {form->HiScore1, "    HiScore:"},
+        {form->N02, "0"},           {form->K1, "   残り時間:"},
         {form->N03, "30"},
     };
     const QList<QAction *> actions = bar().actions();
@@ -236,6 +233,24 @@ TEST(WindowDescription, FaultsAreReportedNotBuilt)
         EXPECT_EQ(form.FindComponent("I"), nullptr);
         EXPECT_TRUE(form.native().client->children().isEmpty());
     }
+}
+
+TEST(Placement, CentredFrameKeepsItsTopLeftOnTheWorkArea)
+{
+    const TRect area{0, 30, 1024, 768};
+    EXPECT_EQ(CentredFrame(402, 289, area), (TRect{311, 254, 713, 543}));
+    EXPECT_EQ(CentredFrame(1202, 825, area), (TRect{0, 30, 1202, 855})) << "larger both ways";
+    EXPECT_EQ(CentredFrame(500, 900, area), (TRect{262, 30, 762, 930})) << "taller only";
+}
+
+TEST(ScaleFactor, OnlyFiniteNumbersInReasonAreTaken)
+{
+    for (const char *sane : {"1", "1.5", " 2 ", "0.25", "8", "3e0"})
+        EXPECT_TRUE(SaneScaleFactor(sane)) << sane;
+    EXPECT_EQ(SaneScaleFactor("1.5"), 1.5);
+    for (const char *insane : {"", " ", "0", "-1", "nan", "inf", "-inf", "1000", "0.1", "8.01",
+                               "two", "2x", "1,5", "0x2"})
+        EXPECT_FALSE(SaneScaleFactor(insane)) << '"' << insane << '"';
 }
 
 // Key events as the X11 and Wayland platforms deliver a held key: a press, then
