@@ -12,7 +12,7 @@ packages=(
     qt6-base-dev qt6-wayland libgl-dev nlohmann-json3-dev
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl
+    xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl libxcb1-dev
     weston desktop-file-utils appstream dpkg-dev file lintian groff-base python3-debian
     clang libclang-rt-14-dev valgrind
 )

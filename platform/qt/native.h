@@ -2,6 +2,7 @@
 #pragma once
 
 #include "forms.h"
+#include "qt_x11.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,7 +54,13 @@ public:
     // The toolkit sees the program's name and nothing else of the command line.
     int argc = 1;
     char *argv[2] = {nullptr, nullptr};
+    DestroyedWindows destroyedWindows;
     std::unique_ptr<QApplication> app;
 };
+
+// True where the window system may impose any size on a window and end the program when
+// the window does not take it: a Wayland compositor that maximises a window or makes it
+// fullscreen. There windows have no fixed size; what they show keeps its size, centred.
+bool WindowsTakeAnySize();
 
 } // namespace torvimo

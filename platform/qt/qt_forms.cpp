@@ -4,14 +4,20 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace torvimo {
 
@@ -23,6 +29,108 @@ QString fromUtf8(const std::string &text)
 }
 
 char programName[] = "torvimo";
+
+// The sizes of the icon theme's pictures, each built into the program.
+constexpr std::array iconSizes = {16, 32, 48, 64, 128, 256};
+
+// What the toolkit says while it looks for a display. It is held back: when a display is
+// found it is passed on as it was, and when none is, the toolkit would end the program
+// with an abort and a long text of its own, so one line says which display it could not
+// reach instead.
+struct StartupMessages
+{
+    struct Message
+    {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+    QtMessageHandler previous = nullptr;
+    std::vector<Message> held;
+    // The toolkit's names of the display servers it tried, in order.
+    std::vector<std::string> platforms;
+};
+StartupMessages startupMessages;
+
+std::string environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The display a platform of the toolkit would have used, in words.
+std::string displayOf(const std::string &platform)
+{
+    if (platform == "xcb") {
+        const std::string display = environment("DISPLAY");
+        return display.empty() ? "an X display (DISPLAY is not set)"
+                               : "the X display \"" + display + "\"";
+    }
+    if (platform.starts_with("wayland")) {
+        const std::string display = environment("WAYLAND_DISPLAY");
+        return "the Wayland display \"" + (display.empty() ? "wayland-0" : display) + "\"";
+    }
+    return "a display of the toolkit's platform \"" + platform + "\"";
+}
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    StartupMessages &startup = startupMessages;
+    if (type != QtFatalMsg) {
+        startup.held.push_back({type, QByteArray(context.category), text});
+        // "Could not load the Qt platform plugin "xcb" ..." or "... find ...".
+        const QString marker = QStringLiteral("platform plugin \"");
+        const qsizetype start = text.indexOf(marker);
+        if (start >= 0) {
+            const qsizetype from = start + marker.size();
+            const std::string name =
+                text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toStdString();
+            std::string display = displayOf(name);
+            if (std::find(startup.platforms.begin(), startup.platforms.end(), display) ==
+                startup.platforms.end())
+                startup.platforms.push_back(std::move(display));
+        }
+        return;
+    }
+    std::string tried;
+    for (const std::string &display : startup.platforms)
+        tried += (tried.empty() ? "" : " nor ") + display;
+    std::fprintf(stderr, "torvimo: cannot reach %s\n", tried.empty() ? "a display" : tried.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void passHeldMessages()
+{
+    StartupMessages &startup = startupMessages;
+    qInstallMessageHandler(startup.previous);
+    for (const StartupMessages::Message &message : startup.held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
+    startup.held.clear();
+}
+
+// A scale factor out of reason gives an invisible or a gigantic window: it is ignored.
+void checkScaleFactor()
+{
+    const std::string value = environment("QT_SCALE_FACTOR");
+    if (value.empty() || SaneScaleFactor(value))
+        return;
+    std::fprintf(stderr, "torvimo: QT_SCALE_FACTOR=%s ignored: not a number from %g to %g\n",
+                 value.c_str(), scale::Smallest, scale::Largest);
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
+// Where a window larger than the program's content shows it: centred, on black.
+class Stage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
 
 // Windows fonts the descriptions name, and the nearest faces a Linux desktop has.
 void substituteFonts()
@@ -116,9 +224,15 @@ TForm::TForm()
     n.menuBar->setStyle(n.menuStyle.get());
     n.menuBar->hide();
     layout->setMenuBar(n.menuBar);
-    n.client = new QWidget(n.window.get());
+    auto *stage = new Stage(n.window.get());
+    auto *stageLayout = new QGridLayout(stage);
+    stageLayout->setContentsMargins(0, 0, 0, 0);
+    n.client = new QWidget(stage);
     n.client->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(n.client);
+    // The client area shows the window's plain background, not the stage's black.
+    n.client->setAutoFillBackground(true);
+    stageLayout->addWidget(n.client, 0, 0, Qt::AlignCenter);
+    layout->addWidget(stage);
 }
 
 TForm::~TForm()
@@ -142,7 +256,8 @@ void TForm::applyWindow()
         flags |= Qt::WindowMaximizeButtonHint;
     n.window->setWindowFlags(flags);
     if (borderStyle_ == bsSingle)
-        n.window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        n.window->layout()->setSizeConstraint(WindowsTakeAnySize() ? QLayout::SetNoConstraint
+                                                                   : QLayout::SetFixedSize);
 
     QFont font = n.window->font();
     if (!font_.Name.empty())
@@ -166,9 +281,16 @@ void TForm::Show()
     n.window->adjustSize();
     if (position_ == poScreenCenter && !n.shown) {
         if (const QScreen *screen = n.window->screen()) {
-            QRect frame = n.window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            n.window->move(frame.topLeft());
+            const QMargins margins = ExpectedFrame(*n.window);
+            const QSize frame = n.window->size().grownBy(margins);
+            const QRect area = screen->availableGeometry();
+            const TRect placed = CentredFrame(
+                frame.width(), frame.height(),
+                {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+            // The window's own area, inside the frame the window manager will add.
+            n.window->setGeometry(
+                QRect(QPoint(placed.Left + margins.left(), placed.Top + margins.top()),
+                      n.window->size()));
         }
     }
     n.shown = true;
@@ -199,14 +321,22 @@ bool TApplication::Initialize()
                    stderr);
         return false;
     }
+    checkScaleFactor();
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // A screen's scale is rounded to a whole number, so that every playfield pixel shows as
     // an equal square; an explicit QT_SCALE_FACTOR is taken as given.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    startupMessages.previous = qInstallMessageHandler(holdStartupMessage);
     native_->app = std::make_unique<QApplication>(native_->argc, native_->argv);
+    passHeldMessages();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        qApp->installNativeEventFilter(&native_->destroyedWindows);
     substituteFonts();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/MAINICON.png")));
+    QIcon icon;
+    for (const int size : iconSizes)
+        icon.addFile(QStringLiteral(":/res/icons/torvimo-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     applyTitle();
     applyDesktopId();
     return true;
@@ -224,6 +354,11 @@ void TApplication::applyDesktopId()
         return;
     QGuiApplication::setDesktopFileName(fromUtf8(desktopId_));
     QCoreApplication::setApplicationName(fromUtf8(desktopId_));
+}
+
+bool WindowsTakeAnySize()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 int TApplication::Run()
