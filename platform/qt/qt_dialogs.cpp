@@ -1,12 +1,14 @@
 #include "dialogs.h"
-#include "forms.h"
+#include "native.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace torvimo {
@@ -51,17 +53,50 @@ ButtonKind buttonOf(TMsgDlgBtn button)
     return {QMessageBox::Cancel, mrCancel};
 }
 
-// Input meant for any window but the box is dropped while the box is open.
+// A message box that, where windows must take any size, drops the fixed size the toolkit
+// gives it when it shows, so that it can follow a maximise request.
+class MessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::Show && WindowsTakeAnySize()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        return handled;
+    }
+};
+
+// While the box is open it is in charge: input meant for any other window is dropped, and
+// whenever another window of the program becomes active, by a click on it or by the
+// window manager, the box is raised and takes the focus back.
 class InputBlocker : public QObject
 {
 public:
-    explicit InputBlocker(const QWidget &box)
+    explicit InputBlocker(QWidget &box)
         : box_(box)
     {}
 
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
+        const auto *widget = qobject_cast<const QWidget *>(receiver);
+        const auto *window = qobject_cast<const QWindow *>(receiver);
+        // Another window of the program, the toolkit's or the widget's view of it.
+        const bool other =
+            (widget && widget->window() != &box_) || (window && window != box_.windowHandle());
+        if (event->type() == QEvent::WindowActivate) {
+            if (other && widget && widget->isWindow())
+                takeCharge();
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress && other)
+            takeCharge();
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -77,15 +112,19 @@ protected:
         default:
             return false;
         }
-        const auto *widget = qobject_cast<const QWidget *>(receiver);
-        if (widget)
-            return widget->window() != &box_;
-        const auto *window = qobject_cast<const QWindow *>(receiver);
-        return window && window != box_.windowHandle();
+        return other;
     }
 
 private:
-    const QWidget &box_;
+    void takeCharge()
+    {
+        QTimer::singleShot(0, &box_, [this] {
+            box_.raise();
+            box_.activateWindow();
+        });
+    }
+
+    QWidget &box_;
 };
 
 // Modal for the player: until the box closes no other window takes input, and none looks
@@ -94,8 +133,19 @@ private:
 // box is open.
 void runModal(QMessageBox &box)
 {
-    QWindow *owner = QGuiApplication::focusWindow();
+    // The box belongs to the main window, whatever had the focus when it came up, so that
+    // window managers keep it above that window.
+    const TForm *main = Application ? Application->MainForm() : nullptr;
+    const QPointer<QWindow> owner = main && main->native().window->isVisible()
+                                        ? main->native().window->windowHandle()
+                                        : QGuiApplication::focusWindow();
+    // Nor may a click on that window take the focus from the box, neither through the
+    // window manager nor through the toolkit, which asks for the focus for a clicked window.
+    const bool ownerTakesFocus = owner && !(owner->flags() & Qt::WindowDoesNotAcceptFocus);
+    if (owner)
+        owner->setFlag(Qt::WindowDoesNotAcceptFocus);
     InputBlocker blocker(box);
+    FocusRelay relay(box);
     qApp->installEventFilter(&blocker);
 
     QEventLoop loop;
@@ -117,6 +167,8 @@ void runModal(QMessageBox &box)
     box.hide();
 
     qApp->removeEventFilter(&blocker);
+    if (owner)
+        owner->setFlag(Qt::WindowDoesNotAcceptFocus, !ownerTakesFocus);
     if (owner && owner->isVisible())
         owner->requestActivate();
 }
@@ -133,7 +185,7 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
 
     const QString title = Application ? QString::fromStdString(Application->Title())
                                       : QApplication::applicationDisplayName();
-    QMessageBox box(iconOf(type), title, shown);
+    MessageBox box(iconOf(type), title, shown);
     box.setTextFormat(Qt::PlainText);
     QAbstractButton *first = nullptr;
     for (const TMsgDlgBtn button : buttons) {
