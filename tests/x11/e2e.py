@@ -143,7 +143,8 @@ class Desktop(unittest.TestCase):
             props = subprocess.run(["xprop", "-id", str(game.window), "WM_CLASS", "_NET_WM_ICON"],
                                    check=True, capture_output=True, text=True).stdout
             self.assertIn('"org.torvimo.Torvimo"', props.splitlines()[0])
-            self.assertIn("Icon (32 x 32)", props)
+            for size in (16, 32, 48, 64, 128, 256):  # every size of the icon theme
+                self.assertIn(f"Icon ({size} x {size})", props)
             game.key("F2")
             time.sleep(0.3)
             cols, rows = game.ball(game.shot())

@@ -74,8 +74,8 @@ class Game(e2e.Torvimo):
         return boxes[0]
 
     def box_in_charge(self, box):
-        """The box shows above the game window and has the keyboard focus."""
-        if xwin.focused() != box:
+        """The game window shows, the box above it, and the box has the keyboard focus."""
+        if xwin.focused() != box or not xwin.viewable(self.window):
             return False
         x, y, width, height = xwin.geometry(box)
         # Behind the game window, the box's area would show the black playfield.
@@ -92,7 +92,9 @@ class Game(e2e.Torvimo):
         return cols[:1] == [20] and rows[:1] == [12]
 
     def click_field(self):
-        """A click on the bottom left of the playfield, clear of the centred box."""
+        """A click on the bottom left of the playfield, clear of the centred box, once the
+        window is back in its place (a window manager may animate a restore)."""
+        wait_until(lambda: xwin.geometry(self.window)[0] == self.left, 3)
         click(self.left + 10, self.top + self.field_h - 10)
 
     def wait_for_exit(self, timeout):

@@ -85,6 +85,12 @@ def geometry(window):
                  ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
+def viewable(window):
+    """Whether a window shows on the screen: mapped, and its ancestors too."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    return "Map State: IsViewable" in out
+
+
 def cardinals(name, window=None):
     """The numbers of a CARDINAL property, of the root window when no window is named."""
     where = ["-id", str(window)] if window else ["-root"]
@@ -110,9 +116,10 @@ class Shot:
     """One screenshot of the whole screen, as RGB pixels."""
 
     def __init__(self):
-        xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
-        ppm = subprocess.run(["/usr/bin/convert", "xwd:-", "ppm:-"], input=xwd, check=True,
-                             capture_output=True).stdout
+        # Read window by window: a plain read of the root window can miss a window's
+        # contents (the result box's, under a window manager).
+        ppm = subprocess.run(["/usr/bin/import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                             check=True, capture_output=True).stdout
         # A binary PPM: magic, width, height and maximum, each maybe after a comment line.
         fields, pos = [], 0
         while len(fields) < 4:
