@@ -154,8 +154,13 @@ bool DestroyedWindows::nativeEventFilter(const QByteArray &eventType, void *mess
     }
     if (kind != XCB_DESTROY_NOTIFY)
         return false;
-    // A window the toolkit destroyed itself no longer belongs to any of its widgets.
-    const xcb_window_t gone = static_cast<const xcb_destroy_notify_event_t *>(message)->window;
+    // Only the news about a window itself counts: a window of an earlier client can have
+    // borne the same id, and its end is also told to those who watch the root window. A
+    // window the toolkit destroyed itself no longer belongs to any of its widgets.
+    const auto *notify = static_cast<const xcb_destroy_notify_event_t *>(message);
+    if (notify->event != notify->window)
+        return false;
+    const xcb_window_t gone = notify->window;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->internalWinId() == gone) {
             destroyed_.insert(gone);
