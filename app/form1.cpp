@@ -7,6 +7,19 @@ namespace torvimo {
 
 TForm1 *Form1 = nullptr;
 
+namespace {
+
+// The words of a label entry: its caption without the blanks around it and the colon.
+std::string labelWords(const std::string &caption)
+{
+    const auto first = caption.find_first_not_of(' ');
+    const auto last = caption.find_last_not_of(": ");
+    return first == std::string::npos || last < first ? std::string()
+                                                      : caption.substr(first, last - first + 1);
+}
+
+} // namespace
+
 TForm1::TForm1()
     : game_(*this, Random)
 {}
@@ -52,6 +65,11 @@ void TForm1::Loaded()
     Timer1 = &Component<TTimer>("Timer1");
     Timer2 = &Component<TTimer>("Timer2");
     playfield_.emplace(*Image1, *Image2);
+
+    // Screen readers call each value entry by the words of the label entry before it.
+    Image1->setAccessibleName("Playfield");
+    for (const auto &[label, value] : {std::pair{N1, N01}, {HiScore1, N02}, {K1, N03}})
+        value->setAccessibleName(labelWords(label->Caption()));
 }
 
 void TForm1::FormCreate(TComponent *)

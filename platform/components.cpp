@@ -39,6 +39,12 @@ void TMenuItem::setEnabled(bool enabled)
     applyEnabled();
 }
 
+void TMenuItem::setAccessibleName(std::string name)
+{
+    accessibleName_ = std::move(name);
+    applyAccessibleName();
+}
+
 void TMenuItem::Click()
 {
     if (!enabled_)
@@ -128,6 +134,12 @@ void TImage::setBounds(int left, int top, int width, int height)
 {
     bounds_ = {left, top, left + std::max(width, 0), top + std::max(height, 0)};
     applyBounds();
+}
+
+void TImage::setAccessibleName(std::string name)
+{
+    accessibleName_ = std::move(name);
+    applyAccessibleName();
 }
 
 } // namespace torvimo

@@ -71,14 +71,21 @@ public:
     // Chooses the entry as the menu bar or its shortcut would: nothing when disabled.
     void Click();
 
+    // What a screen reader calls the entry when its caption alone does not say what it
+    // is; the caption is then read as the entry's value. Empty: the caption is the name.
+    const std::string &AccessibleName() const { return accessibleName_; }
+    void setAccessibleName(std::string name);
+
     class Native;
     Native &native() const { return *native_; }
 
 private:
-    void applyCaption(); // backend
-    void applyEnabled(); // backend
+    void applyCaption();        // backend
+    void applyEnabled();        // backend
+    void applyAccessibleName(); // backend
 
     std::string caption_;
+    std::string accessibleName_;
     bool enabled_ = true;
     TShortCut shortCut_ = 0;
     std::unique_ptr<Native> native_;
@@ -151,17 +158,22 @@ public:
     void setVisible(bool visible);
     TRect BoundsRect() const { return bounds_; }
     void setBounds(int left, int top, int width, int height);
+    // What a screen reader calls the image.
+    const std::string &AccessibleName() const { return accessibleName_; }
+    void setAccessibleName(std::string name);
 
     class Native;
     Native &native() const { return *native_; }
 
 private:
-    void applyBounds();  // backend
-    void applyVisible(); // backend
-    void canvasMade();   // backend: the bitmap now exists; show it from here on
+    void applyBounds();         // backend
+    void applyVisible();        // backend
+    void applyAccessibleName(); // backend
+    void canvasMade();          // backend: the bitmap now exists; show it from here on
 
     TRect bounds_;
     bool visible_ = true;
+    std::string accessibleName_;
     std::optional<TCanvas> canvas_;
     std::unique_ptr<Native> native_;
 };

@@ -58,6 +58,11 @@ public:
     std::unique_ptr<QApplication> app;
 };
 
+// Screen readers see each entry of a menu bar under the accessible name given here, with
+// its caption as its value, or under its caption when the name is empty.
+void InstallAccessibility();
+void SetAccessibleName(QAction &entry, const QString &name);
+
 // True where the window system may impose any size on a window and end the program when
 // the window does not take it: a Wayland compositor that maximises a window or makes it
 // fullscreen. There windows have no fixed size; what they show keeps its size, centred.

@@ -60,6 +60,11 @@ void TMenuItem::applyEnabled()
     native_->action.setEnabled(enabled_);
 }
 
+void TMenuItem::applyAccessibleName()
+{
+    SetAccessibleName(native_->action, fromUtf8(accessibleName_));
+}
+
 TTimer::TTimer(std::string name)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
@@ -122,6 +127,11 @@ void TImage::applyBounds()
 void TImage::applyVisible()
 {
     native_->view->setVisible(visible_);
+}
+
+void TImage::applyAccessibleName()
+{
+    native_->view->setAccessibleName(fromUtf8(accessibleName_));
 }
 
 } // namespace torvimo

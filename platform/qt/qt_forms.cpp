@@ -103,7 +103,10 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
 void passHeldMessages()
 {
     StartupMessages &startup = startupMessages;
+    if (startup.held.empty() && !startup.previous)
+        return;
     qInstallMessageHandler(startup.previous);
+    startup.previous = nullptr;
     for (const StartupMessages::Message &message : startup.held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
         qt_message_output(message.type, context, message.text);
@@ -246,6 +249,7 @@ void TForm::applyWindow()
     Native &n = *native_;
     n.window->setObjectName(fromUtf8(Name()));
     n.window->setWindowTitle(fromUtf8(caption_));
+    n.window->setAccessibleName(fromUtf8(caption_));
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (borderIcons_ & biSystemMenu)
@@ -328,11 +332,14 @@ bool TApplication::Initialize()
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     startupMessages.previous = qInstallMessageHandler(holdStartupMessage);
+    // The toolkit may also end the program itself while it starts; what it said is shown.
+    std::atexit(passHeldMessages);
     native_->app = std::make_unique<QApplication>(native_->argc, native_->argv);
     passHeldMessages();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         qApp->installNativeEventFilter(&native_->destroyedWindows);
     substituteFonts();
+    InstallAccessibility();
     QIcon icon;
     for (const int size : iconSizes)
         icon.addFile(QStringLiteral(":/res/icons/torvimo-%1.png").arg(size), QSize(size, size));
