@@ -4,6 +4,7 @@
 #include "native.h"
 #include "rtl.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace torvimo {
 namespace {
@@ -87,7 +90,9 @@ TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder)
 TEST_F(FormTest, WindowIsFixedTitledAndHasAPlayfieldOfFourHundredByTwoHundredFifty)
 {
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Torvimo"));
-    EXPECT_EQ(window().minimumSize(), window().maximumSize());
+    // Fixed where the window system honours it; a Wayland compositor may impose a size
+    // that the window has to take, so there it has none.
+    EXPECT_EQ(window().minimumSize() == window().maximumSize(), !WindowsTakeAnySize());
     EXPECT_EQ(window().size(), QSize(400, 250 + bar().height()));
     const Qt::WindowFlags flags = window().windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -233,6 +238,36 @@ TEST(WindowDescription, FaultsAreReportedNotBuilt)
         EXPECT_EQ(form.FindComponent("I"), nullptr);
         EXPECT_TRUE(form.native().client->children().isEmpty());
     }
+}
+
+// The name and value that screen readers get for each thing in the window's tree.
+void Spoken(QAccessibleInterface *node, std::map<QString, QString> &heard)
+{
+    if (!node)
+        return;
+    heard[node->text(QAccessible::Name)] = node->text(QAccessible::Value);
+    for (int i = 0; i < node->childCount(); ++i)
+        Spoken(node->child(i), heard);
+}
+
+TEST_F(FormTest, ScreenReadersHearWhatTheWindowAndTheValuesAre)
+{
+    QAccessibleInterface *top = QAccessible::queryAccessibleInterface(&window());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text(QAccessible::Name), QStringLiteral("Torvimo"));
+    std::map<QString, QString> heard;
+    Spoken(top, heard);
+    EXPECT_TRUE(heard.contains(QStringLiteral("Playfield")));
+    EXPECT_EQ(heard[QStringLiteral("Score")], QStringLiteral("0"));
+    EXPECT_EQ(heard[QStringLiteral("HiScore")], QStringLiteral("0"));
+    EXPECT_EQ(heard[QStringLiteral("残り時間")], QStringLiteral("30"));
+    EXPECT_TRUE(heard.contains(QStringLiteral("Start(F2)"))) << "other entries by caption";
+
+    key(Qt::Key_F2);
+    form->Timer2Timer(form->Timer2);
+    heard.clear();
+    Spoken(top, heard);
+    EXPECT_EQ(heard[QStringLiteral("残り時間")], QStringLiteral("29"));
 }
 
 TEST(Placement, CentredFrameKeepsItsTopLeftOnTheWorkArea)

@@ -2,6 +2,7 @@
 pixels on the screen. Run under xvfb-run with the path of the game as the first argument."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -30,19 +31,36 @@ class Torvimo:
         # The playfield's size on the screen, in device pixels.
         self.field_w = round(FIELD_W * (scale or 1))
         self.field_h = round(FIELD_H * (scale or 1))
-        self.process = subprocess.Popen([GAME, *args], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        windows = xwin.find_windows("Torvimo")
-        if not windows:
+        # An X server can drop a connection that arrives just as another client leaves, as
+        # the previous run of the game did: a start that could not reach it is tried again.
+        for attempt in range(2):
+            self.process = subprocess.Popen([GAME, *args], env=env, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+            windows = self.find_window()
+            if windows:
+                break
+            ended = self.process.poll()
             self.process.kill()
-            self.process.communicate()
+            _, err = self.process.communicate()
+            dropped = (ended == 1 and b"cannot reach the X display" in err) or \
+                ended == -signal.SIGPIPE
+            if attempt == 0 and dropped:
+                continue
             self.runtime.cleanup()
-            raise AssertionError("the window did not appear")
+            raise AssertionError(f"the window did not appear (exit {ended}): {err.decode()}")
         self.window = windows[0]
         x, y, width, height = xwin.geometry(self.window)
         self.left, self.width = x, width
         # The playfield is the bottom of the window, below the menu bar.
         self.top = y + height - self.field_h
+
+    def find_window(self, timeout=10.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end and self.process.poll() is None:
+            windows = xwin.find_windows("Torvimo", 0.5)
+            if windows:
+                return windows
+        return []
 
     def key(self, *keys):
         xwin.xdotool("key", *keys)
@@ -143,8 +161,10 @@ class Desktop(unittest.TestCase):
             props = subprocess.run(["xprop", "-id", str(game.window), "WM_CLASS", "_NET_WM_ICON"],
                                    check=True, capture_output=True, text=True).stdout
             self.assertIn('"org.torvimo.Torvimo"', props.splitlines()[0])
-            for size in (16, 32, 48, 64, 128, 256):  # every size of the icon theme
-                self.assertIn(f"Icon ({size} x {size})", props)
+            # Every size of the icon theme that the toolkit puts in the X property, which
+            # leaves out the 256-pixel one.
+            for size in (16, 32, 48, 64, 128):
+                self.assertIn(f"Icon ({size} x {size})", props, "icon sizes")
             game.key("F2")
             time.sleep(0.3)
             cols, rows = game.ball(game.shot())
