@@ -139,8 +139,8 @@ void runModal(QMessageBox &box)
     const QPointer<QWindow> owner = main && main->native().window->isVisible()
                                         ? main->native().window->windowHandle()
                                         : QGuiApplication::focusWindow();
-    // Nor may a click on that window take the focus from the box, neither through the
-    // window manager nor through the toolkit, which asks for the focus for a clicked window.
+    // While the box is open that window takes no focus, neither from the window manager
+    // nor from the toolkit, which asks for the focus for a window that is clicked.
     const bool ownerTakesFocus = owner && !(owner->flags() & Qt::WindowDoesNotAcceptFocus);
     if (owner)
         owner->setFlag(Qt::WindowDoesNotAcceptFocus);
