@@ -4,6 +4,8 @@
 #   ./dev.sh test   install what is missing, build, run every test, then the sanitized
 #                   tests and a minute of fuzzing
 #   ./dev.sh package  install what is missing, build the Debian package in build-deb
+#   ./dev.sh windows  install what is missing and cross-build the Windows program into
+#                   build-win
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +17,8 @@ packages=(
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl libxcb1-dev
     weston desktop-file-utils appstream dpkg-dev file lintian groff-base python3-debian
     clang libclang-rt-14-dev valgrind
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
+    libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
 
 install_missing() {
@@ -33,6 +37,13 @@ install_missing() {
 build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build
+}
+
+# The Windows program, cross-built with mingw-w64; its tests run under Wine.
+build_windows() {
+    cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-win
 }
 
 # The rules, the drawing and the offscreen window again, under AddressSanitizer and
@@ -70,10 +81,16 @@ test)
     build
     sanitized
     fuzz "${FUZZ_SECONDS:-60}"
+    build_windows
+    ctest --test-dir build-win --output-on-failure -j "$(nproc)"
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
+windows)
+    install_missing
+    build_windows
+    ;;
 *)
-    echo "usage: $0 play|test|package" >&2
+    echo "usage: $0 play|test|package|windows" >&2
     exit 2
     ;;
 esac

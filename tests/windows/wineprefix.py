@@ -1,0 +1,117 @@
+"""Fresh Wine prefixes for running the Windows build of the game.
+
+A prefix is made in a temporary folder, quietly (no debug output, no offer to fetch Mono or
+Gecko), with the Japanese UI fonts that the game's texts use mapped to Debian's IPA fonts, so
+that Japanese text shows real glyphs. Removed again, with its wineserver, when done.
+
+As a program:
+    wineprefix.py make DIR          make a prefix in DIR (which must not exist or be empty)
+    wineprefix.py remove DIR        end the prefix's Wine processes and delete it
+    wineprefix.py run COMMAND...    run COMMAND with WINEPREFIX set to a fresh prefix, then
+                                    remove the prefix; exits with COMMAND's status
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Windows' Japanese UI faces, by their Japanese and English names, and the IPA face with the
+# same spacing: proportional for the P faces and the UI face, fixed for the others.
+FONT_REPLACEMENTS = {
+    "ＭＳ Ｐゴシック": "IPAPGothic",
+    "MS PGothic": "IPAPGothic",
+    "MS UI Gothic": "IPAPGothic",
+    "ＭＳ ゴシック": "IPAGothic",
+    "MS Gothic": "IPAGothic",
+}
+
+
+def registry_file():
+    """The prefix's settings as a .reg file: UTF-16 with a byte-order mark, CRLF lines."""
+    lines = ["Windows Registry Editor Version 5.00", "",
+             r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+    lines += [f'"{name}"="{face}"' for name, face in FONT_REPLACEMENTS.items()]
+    text = "\r\n".join(lines) + "\r\n"
+    return "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
+
+
+def environment(prefix, base=None):
+    """The environment for running Wine in prefix."""
+    env = dict(os.environ if base is None else base)
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    return env
+
+
+def make(prefix):
+    """Makes the prefix at prefix and applies the settings; waits until Wine is idle."""
+    env = environment(prefix)
+    subprocess.run(["wineboot", "-i"], env=env, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    reg = os.path.join(prefix, "torvimo-settings.reg")
+    with open(reg, "wb") as f:
+        f.write(registry_file())
+    subprocess.run(["wine", "reg", "import", reg], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.remove(reg)
+    subprocess.run(["wineserver", "-w"], env=env, check=True)
+
+
+def remove(prefix):
+    """Ends every Wine process of the prefix and deletes it."""
+    subprocess.run(["wineserver", "-k"], env=environment(prefix), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
+class Prefix:
+    """A fresh prefix for the life of a with-block."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="torvimo-wine-")
+        self.path = os.path.join(self.root, "prefix")
+        self.env = environment(self.path)
+
+    def __enter__(self):
+        try:
+            make(self.path)
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        remove(self.path)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def drive_c(self, *parts):
+        return os.path.join(self.path, "drive_c", *parts)
+
+    def run(self, args, **kwargs):
+        """Runs a program under this prefix's Wine, as subprocess.run does."""
+        return subprocess.run(["wine", *args], env=self.env, **kwargs)
+
+    def popen(self, args, **kwargs):
+        return subprocess.Popen(["wine", *args], env=self.env, **kwargs)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "make":
+        make(os.path.abspath(argv[2]))
+        return 0
+    if len(argv) == 3 and argv[1] == "remove":
+        remove(os.path.abspath(argv[2]))
+        return 0
+    if len(argv) >= 3 and argv[1] == "run":
+        with Prefix() as prefix:
+            return subprocess.run(argv[2:], env=prefix.env).returncode
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
