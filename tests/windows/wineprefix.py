@@ -11,11 +11,16 @@ As a program:
                                     remove the prefix; exits with COMMAND's status
 """
 
+import glob
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+
+# Wine's own faces (Tahoma for the menu bar, Marlett for the caption buttons), which Debian
+# installs where this Wine does not look for them.
+WINE_FONTS = "/usr/share/wine/fonts"
 
 # Windows' Japanese UI faces, by their Japanese and English names, and the IPA face with the
 # same spacing: proportional for the P faces and the UI face, fixed for the others.
@@ -49,6 +54,11 @@ def make(prefix):
     env = environment(prefix)
     subprocess.run(["wineboot", "-i"], env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+    for font in glob.glob(os.path.join(WINE_FONTS, "*")):
+        target = os.path.join(fonts, os.path.basename(font))
+        if not os.path.exists(target):
+            os.symlink(font, target)
     reg = os.path.join(prefix, "torvimo-settings.reg")
     with open(reg, "wb") as f:
         f.write(registry_file())

@@ -1,0 +1,135 @@
+// Message boxes on Win32: the system's own box.
+#include "dialogs.h"
+#include "native.h"
+
+namespace torvimo {
+
+namespace {
+
+// The box being shown, and the one it was shown over, if any.
+struct OpenBox
+{
+    HWND owner = nullptr;
+    HWND box = nullptr;
+    HHOOK hook = nullptr;
+    OpenBox *outer = nullptr;
+};
+
+OpenBox *openBox = nullptr;
+
+// Sees the box come up: the first window activated while it is being shown is the box.
+LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && openBox && !openBox->box) {
+        openBox->box = reinterpret_cast<HWND>(wParam);
+        win32::CentreOnWorkArea(openBox->box);
+        // The system disables the owner while its box is open, and a disabled window
+        // cannot be closed; closing the main window must end the program even now. The
+        // owner takes no input from the player meanwhile, and hands the focus back.
+        if (openBox->owner)
+            EnableWindow(openBox->owner, TRUE);
+    }
+    return CallNextHookEx(openBox ? openBox->hook : nullptr, code, wParam, lParam);
+}
+
+UINT iconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning:
+        return MB_ICONWARNING;
+    case mtError:
+        return MB_ICONERROR;
+    case mtInformation:
+        return MB_ICONINFORMATION;
+    case mtConfirmation:
+        return MB_ICONQUESTION;
+    case mtCustom:
+        break;
+    }
+    return 0;
+}
+
+UINT buttonsOf(std::initializer_list<TMsgDlgBtn> buttons)
+{
+    bool yes = false, no = false, ok = false, cancel = false;
+    for (const TMsgDlgBtn button : buttons) {
+        yes = yes || button == mbYes;
+        no = no || button == mbNo;
+        ok = ok || button == mbOK;
+        cancel = cancel || button == mbCancel;
+    }
+    if (yes && no)
+        return cancel ? MB_YESNOCANCEL : MB_YESNO;
+    if (ok && cancel)
+        return MB_OKCANCEL;
+    return MB_OK;
+}
+
+int resultOf(int chosen)
+{
+    switch (chosen) {
+    case IDOK:
+        return mrOk;
+    case IDYES:
+        return mrYes;
+    case IDNO:
+        return mrNo;
+    default:
+        return mrCancel;
+    }
+}
+
+// The box's text breaks its lines at CR LF; a lone carriage return becomes one.
+std::wstring boxText(const std::string &msg)
+{
+    const std::wstring text = win32::Wide(msg);
+    std::wstring shown;
+    shown.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        shown += text[i];
+        if (text[i] == L'\r' && (i + 1 == text.size() || text[i + 1] != L'\n'))
+            shown += L'\n';
+    }
+    return shown;
+}
+
+} // namespace
+
+namespace win32 {
+
+bool MessageBoxOpen()
+{
+    return openBox != nullptr;
+}
+
+void ActivateMessageBox()
+{
+    if (openBox && openBox->box)
+        SetActiveWindow(openBox->box);
+}
+
+} // namespace win32
+
+int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
+               int)
+{
+    OpenBox shown;
+    const TForm *main = Application ? Application->MainForm() : nullptr;
+    if (main && IsWindowVisible(main->native().window))
+        shown.owner = main->native().window;
+    UINT style = buttonsOf(buttons) | iconOf(type) | MB_SETFOREGROUND;
+    if (!shown.owner)
+        style |= MB_TASKMODAL;
+
+    const std::wstring title = win32::Wide(Application ? Application->Title() : std::string());
+    shown.outer = openBox;
+    openBox = &shown;
+    shown.hook = SetWindowsHookExW(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
+    const int chosen = MessageBoxW(shown.owner, boxText(msg).c_str(), title.c_str(), style);
+    if (shown.hook)
+        UnhookWindowsHookEx(shown.hook);
+    openBox = shown.outer;
+    return resultOf(chosen);
+}
+
+} // namespace torvimo
