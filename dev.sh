@@ -4,8 +4,8 @@
 #   ./dev.sh test   install what is missing, build, run every test, then the sanitized
 #                   tests and a minute of fuzzing
 #   ./dev.sh package  install what is missing, build the Debian package in build-deb
-#   ./dev.sh windows  install what is missing and cross-build the Windows program into
-#                   build-win
+#   ./dev.sh windows  install what is missing, cross-build the Windows program and pack
+#                   its portable zip and installer, all in build-win
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,7 +17,7 @@ packages=(
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl libxcb1-dev
     weston desktop-file-utils appstream dpkg-dev file lintian groff-base python3-debian
     clang libclang-rt-14-dev valgrind
-    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils openbox
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
 
@@ -39,11 +39,11 @@ build() {
     cmake --build build
 }
 
-# The Windows program, cross-built with mingw-w64; its tests run under Wine.
+# The Windows program, cross-built with mingw-w64, and its packages; its tests run under Wine.
 build_windows() {
     cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-win
+    cmake --build build-win --target all package-windows
 }
 
 # The rules, the drawing and the offscreen window again, under AddressSanitizer and

@@ -38,6 +38,10 @@ def registry_file():
     lines = ["Windows Registry Editor Version 5.00", "",
              r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
     lines += [f'"{name}"="{face}"' for name, face in FONT_REPLACEMENTS.items()]
+    # Wine draws the windows' frames itself, as Windows does, rather than leaving them to a
+    # window manager: the whole window is then one X window, frame and all, with or without
+    # a window manager.
+    lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Decorated"="N"']
     text = "\r\n".join(lines) + "\r\n"
     return "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
 
@@ -107,6 +111,16 @@ class Prefix:
 
     def popen(self, args, **kwargs):
         return subprocess.Popen(["wine", *args], env=self.env, **kwargs)
+
+    def wait(self):
+        """Waits until every program of the prefix has ended and Wine has wound down."""
+        subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+
+    def restart(self):
+        """Restarts Windows in the prefix: files marked for deletion at the next start go."""
+        self.run(["wineboot", "-r"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 check=True)
+        self.wait()
 
 
 def main(argv):

@@ -1,6 +1,10 @@
 """The built game under a real X server, driven with real key events and checked by the
-pixels on the screen. Run under xvfb-run with the path of the game as the first argument."""
+pixels on the screen. Run under xvfb-run with the path of the game as the first argument:
+the Linux program, or the Windows one (torvimo.exe), which then runs under Wine in a fresh
+prefix of its own. Both get the same checks; where the Windows window differs (its frame,
+its class name, its whole-number scaling) the difference is measured, not skipped."""
 
+import atexit
 import os
 import signal
 import subprocess
@@ -9,7 +13,9 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "windows"))
 import xwin  # noqa: E402
 
 GAME = None
@@ -17,26 +23,114 @@ LIME = (0, 255, 0)
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
 FIELD_W, FIELD_H = 400, 250
+# Columns of menu bar with no ink between two entries, at least: wider than any gap between
+# the letters of one entry.
+ENTRY_GAP = 5
+
+
+def is_ink(pixel):
+    """Text on the light menu bar: dark pixels, antialiased edges included."""
+    return sum(pixel) < 3 * 128
+
+
+class Program:
+    """How the game under test is started, and what its platform does differently."""
+
+    def __init__(self, path, prefix=None, command=None):
+        """path is the program; a Windows program runs in prefix, else in a fresh one, and
+        is started by command (a Windows command line), else directly."""
+        self.path = path
+        self.windows = path.lower().endswith(".exe")
+        self.prefix = prefix
+        self.command = command or [path]
+        self.dpi = 96
+        if self.windows:
+            if not self.prefix:
+                import wineprefix
+                self.prefix = wineprefix.Prefix().__enter__()
+                atexit.register(self.prefix.close)
+            # Wine moves the keyboard focus between its windows (to the result box and back)
+            # by asking the window manager; without one the keys stay with the main window.
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
+                                                   stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL)
+            atexit.register(self.stop_window_manager)
+        # X11 names a window's class after the desktop entry on Linux; Wine names it after
+        # the program file.
+        self.window_class = "torvimo.exe" if self.windows else "org.torvimo.Torvimo"
+        # The toolkit puts every size of the icon theme but the 256-pixel one in the window's
+        # X property; Wine puts the window's large and small icons there.
+        self.icon_sizes = (16, 32) if self.windows else (16, 32, 48, 64, 128)
+
+    def stop_window_manager(self):
+        self.window_manager.kill()
+        self.window_manager.wait()
+
+    def device_scale(self, scale):
+        """The playfield's scale on the screen for a screen scale. Windows rounds the
+        screen's DPI to a whole factor, half up; on Linux a factor set by hand is taken as
+        given."""
+        if self.windows:
+            return max(1, int(scale + 0.5))
+        return scale
+
+    def start(self, scale, runtime, args=(), env=None):
+        """Starts the program with extra arguments and environment variables."""
+        if not self.windows:
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb",
+                       **(env or {}))
+            if scale != 1:
+                env["QT_SCALE_FACTOR"] = str(scale)
+            command = [self.path, *args]
+        else:
+            self.set_dpi(round(96 * scale))
+            env = dict(self.prefix.env, **(env or {}))
+            command = ["wine", *self.command, *args]
+        return subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+
+    def set_dpi(self, dpi):
+        """The screen's DPI as Windows reports it, for the programs started next."""
+        if dpi == self.dpi:
+            return
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        self.prefix.run(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                         "/t", "REG_DWORD", "/d", str(dpi), "/f"], **quiet)
+        self.ended()
+        self.dpi = dpi
+
+    def ended(self):
+        """Waits until Wine has wound down, so that the next start reads the settings anew."""
+        if self.windows:
+            self.prefix.wait()
+
+
+def default_program():
+    """The program named on the command line, set up on first use."""
+    global PROGRAM
+    if PROGRAM is None:
+        PROGRAM = Program(GAME)
+    return PROGRAM
+
+
+PROGRAM = None
 
 
 class Torvimo:
     """One run of the game, its window and its playfield on the screen."""
 
-    def __init__(self, scale=None, args=(), env=None):
+    def __init__(self, scale=None, args=(), env=None, program=None):
         self.runtime = tempfile.TemporaryDirectory()
-        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name, QT_QPA_PLATFORM="xcb",
-                   **(env or {}))
-        if scale:
-            env["QT_SCALE_FACTOR"] = str(scale)
+        self.program = program or default_program()
         # The playfield's size on the screen, in device pixels.
-        self.field_w = round(FIELD_W * (scale or 1))
-        self.field_h = round(FIELD_H * (scale or 1))
+        self.scale = self.program.device_scale(scale or 1)
+        self.field_w = round(FIELD_W * self.scale)
+        self.field_h = round(FIELD_H * self.scale)
         # An X server can drop a connection that arrives just as another client leaves, as
         # the previous run of the game did: a start that could not reach it is tried again.
         for attempt in range(2):
-            self.process = subprocess.Popen([GAME, *args], env=env, stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-            windows = self.find_window()
+            self.process = self.program.start(scale or 1, self.runtime.name, args, env)
+            windows = self.find_window(30 if self.program.windows else 10)
             if windows:
                 break
             ended = self.process.poll()
@@ -50,9 +144,13 @@ class Torvimo:
             raise AssertionError(f"the window did not appear (exit {ended}): {err.decode()}")
         self.window = windows[0]
         x, y, width, height = xwin.geometry(self.window)
-        self.left, self.width = x, width
-        # The playfield is the bottom of the window, below the menu bar.
-        self.top = y + height - self.field_h
+        self.x, self.y, self.width, self.height = x, y, width, height
+        # The playfield is the bottom of the window's client area, below the menu bar.
+        # Where the program draws its own frame (Windows), its edges are as wide on the left,
+        # the right and the bottom.
+        self.border = (width - self.field_w) // 2
+        self.left = x + self.border
+        self.top = y + height - self.border - self.field_h
 
     def find_window(self, timeout=10.0):
         end = time.monotonic() + timeout
@@ -80,6 +178,42 @@ class Torvimo:
                 if any(shot.pixel(self.left + x, self.top + y) == LIME for x in cols)]
         return cols, rows
 
+    def menu_entries(self, shot):
+        """The rows of the menu bar's line of text, and the column spans [first, last] of its
+        entries, told apart by the gaps between them."""
+        inner = range(self.left + 2, self.left + self.field_w - 2)
+        rows = []
+        for y in range(self.top - 1, self.y - 1, -1):
+            if any(is_ink(shot.pixel(x, y)) for x in inner):
+                rows.append(y)
+            elif rows:
+                break
+        spans = []
+        for x in inner:
+            if not any(is_ink(shot.pixel(x, y)) for y in rows):
+                continue
+            if spans and x - spans[-1][1] <= ENTRY_GAP:
+                spans[-1][1] = x
+            else:
+                spans.append([x, x])
+        return sorted(rows), spans
+
+    def check_client(self, test, shot):
+        """The client area is exactly the playfield: every pixel of it shows the field, the
+        menu bar ends just above it, and a frame, where there is one, just beside it."""
+        colors = {shot.pixel(self.left + x, self.top + y)
+                  for y in range(self.field_h) for x in range(self.field_w)}
+        test.assertLessEqual(colors, {BLACK, LIME, RED}, "the field fills the client area")
+        edges = [(self.left + x, self.top - 1) for x in range(self.field_w)]
+        if self.border:
+            edges += [(self.left - 1, self.top + y) for y in range(self.field_h)]
+            edges += [(self.left + self.field_w, self.top + y) for y in range(self.field_h)]
+            edges += [(self.left + x, self.top + self.field_h) for x in range(self.field_w)]
+        else:
+            test.assertEqual(self.width, self.field_w)
+        test.assertNotIn(BLACK, {shot.pixel(x, y) for x, y in edges},
+                         "the client area is no larger than the field")
+
     def close(self):
         """Asks the window to close as a window manager would; the exit status and output."""
         xwin.request_close(self.window)
@@ -89,6 +223,7 @@ class Torvimo:
             if self.process.poll() is None:
                 self.process.kill()
             self.runtime.cleanup()
+        self.program.ended()
         return self.process.returncode, out.decode(), err.decode()
 
 
@@ -96,10 +231,10 @@ class Steering(unittest.TestCase):
     def test_arrow_keys_move_and_wrap_the_ball(self):
         game = Torvimo()
         try:
-            self.assertEqual(game.width, FIELD_W)
             game.key("F2")
             time.sleep(0.3)
             shot = game.shot()
+            game.check_client(self, shot)
             cols, rows = game.ball(shot)
             self.assertEqual((cols[0], cols[-1]), (20, 35), "ball at rest at (20, 12)")
             self.assertEqual((rows[0], rows[-1]), (12, 27))
@@ -155,16 +290,20 @@ class Modifiers(unittest.TestCase):
 
 
 class Desktop(unittest.TestCase):
-    def test_window_class_icon_and_a_game(self):
+    def test_window_class_icon_placement_and_a_game(self):
         game = Torvimo()
         try:
             props = subprocess.run(["xprop", "-id", str(game.window), "WM_CLASS", "_NET_WM_ICON"],
                                    check=True, capture_output=True, text=True).stdout
-            self.assertIn('"org.torvimo.Torvimo"', props.splitlines()[0])
-            # Every size of the icon theme that the toolkit puts in the X property, which
-            # leaves out the 256-pixel one.
-            for size in (16, 32, 48, 64, 128):
+            self.assertIn(f'"{game.program.window_class}"', props.splitlines()[0])
+            # Every size of the icon that the program puts in the X property.
+            for size in game.program.icon_sizes:
                 self.assertIn(f"Icon ({size} x {size})", props, "icon sizes")
+            # The whole window, frame included where it draws one, sits in the middle of the
+            # screen, which has no panels here.
+            shot = game.shot()
+            self.assertLessEqual(abs(game.x + game.width / 2 - shot.width / 2), 1)
+            self.assertLessEqual(abs(game.y + game.height / 2 - shot.height / 2), 1)
             game.key("F2")
             time.sleep(0.3)
             cols, rows = game.ball(game.shot())
@@ -174,17 +313,65 @@ class Desktop(unittest.TestCase):
         self.assertEqual((rc, out, err), (0, "", ""))
 
 
+def glyphs(shot, rows, span):
+    """The pieces of ink of a label, split at blank columns: (columns, rows) of each."""
+    pieces, current = [], []
+    for x in range(span[0], span[1] + 2):
+        inked = [y for y in rows if is_ink(shot.pixel(x, y))] if x <= span[1] else []
+        if inked:
+            current.append((x, inked))
+        elif current:
+            pieces.append(current)
+            current = []
+    return pieces
+
+
+def hollow_box(shot, piece):
+    """Whether a piece of ink is the outline of a rectangle with nothing inside: what a font
+    draws for a character it does not have."""
+    xs = [x for x, _ in piece]
+    ys = sorted({y for _, inked in piece for y in inked})
+    left, right, top, bottom = xs[0], xs[-1], ys[0], ys[-1]
+    if right - left < 2 or bottom - top < 2:
+        return False
+    for x in range(left, right + 1):
+        for y in range(top, bottom + 1):
+            edge = x in (left, right) or y in (top, bottom)
+            if is_ink(shot.pixel(x, y)) != edge:
+                return False
+    return True
+
+
+class MenuBar(unittest.TestCase):
+    def test_seven_entries_and_the_japanese_label_in_real_glyphs(self):
+        game = Torvimo()
+        try:
+            shot = game.shot()
+            rows, entries = game.menu_entries(shot)
+            self.assertEqual(len(entries), 7, f"entries at columns {entries}")
+            # "   残り時間:", the sixth entry: four characters and a colon, each drawn from a
+            # font that has it.
+            pieces = glyphs(shot, rows, entries[5])
+            wide = [p for p in pieces if len(p) >= 5]
+            self.assertGreaterEqual(len(wide), 3, "the label shows its characters")
+            boxes = [p[0][0] - game.left for p in pieces if hollow_box(shot, p)]
+            self.assertEqual(boxes, [], "characters drawn as empty boxes")
+        finally:
+            rc, out, err = game.close()
+        self.assertEqual((rc, out, err), (0, "", ""))
+
+
 class HiDpi(unittest.TestCase):
     def check_scaled(self, scale):
         game = Torvimo(scale)
         try:
-            self.assertEqual(game.width, game.field_w)
             game.key("F2")
             time.sleep(0.3)
             shot = game.shot()
+            game.check_client(self, shot)
             cols, rows = game.ball(shot)
-            first = round(20 * scale)
-            self.assertEqual((cols[0], rows[0]), (first, round(12 * scale)))
+            scale = game.scale
+            self.assertEqual((cols[0], rows[0]), (round(20 * scale), round(12 * scale)))
             self.assertEqual(len(cols), round(16 * scale))
             # Scaled by whole pixels: nothing but the three colours of the game, no blend.
             colors = {shot.pixel(game.left + x, game.top + y)

@@ -1,0 +1,172 @@
+"""The Windows packages under Wine, each in a fresh prefix: the portable zip unpacked and
+run where it lies, and the installer run silently, its files, shortcut and registry entry
+checked, the installed game played through a game from its shortcut, and the uninstaller
+run, leaving nothing behind. Run under xvfb-run:
+
+    packages.py BUILD_DIR Zip|Installer
+"""
+
+import filecmp
+import glob
+import os
+import pwd
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "x11"))
+import e2e  # noqa: E402
+import wineprefix  # noqa: E402
+import xwin  # noqa: E402
+
+BUILD = None
+SOURCE = os.path.abspath(os.path.join(here, "..", ".."))
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Torvimo"
+# What Windows itself provides; the C and C++ run-times are linked into the program.
+SYSTEM_DLLS = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "WINMM.dll", "msvcrt.dll"}
+
+
+def built(pattern):
+    found = glob.glob(os.path.join(BUILD, pattern))
+    if len(found) != 1:
+        raise AssertionError(f"expected one {pattern} in {BUILD}, found {found}")
+    return found[0]
+
+
+def documents():
+    """The documents both packages carry beside the program."""
+    names = ["README.md"]
+    if os.path.exists(os.path.join(SOURCE, "LICENSE")):
+        names.append("LICENSE.txt")
+    return names
+
+
+def play_a_game(test, game):
+    """Start, steering, the clock, the result box and closing: a whole game."""
+    game.key("F2")
+    time.sleep(0.3)
+    cols, rows = game.ball(game.shot())
+    test.assertEqual((cols[0], rows[0]), (20, 12), "the ball at rest at its start")
+    game.hold("Right", 0.4)
+    time.sleep(0.2)
+    test.assertNotEqual(game.ball(game.shot())[0][0], 20, "Right moved the ball")
+    _, waited = e2e.wait_for_box(game, 45)
+    test.assertGreater(waited, 25, "the game lasted its 30 seconds")
+    game.key("Return")
+    time.sleep(0.5)
+    test.assertEqual([w for w in xwin.find_windows("Torvimo", 1) if w != game.window], [],
+                     "Return closed the result box")
+
+
+def files_under(root):
+    return {os.path.relpath(os.path.join(top, name), root)
+            for top, dirs, names in os.walk(root) for name in dirs + names}
+
+
+class Zip(unittest.TestCase):
+    def test_unpacked_program_runs_alone(self):
+        package = built("torvimo-*-win64.zip")
+        folder = os.path.basename(package)[:-len(".zip")]
+        with zipfile.ZipFile(package) as archive:
+            names = {n for n in archive.namelist() if not n.endswith("/")}
+            self.assertEqual(names, {f"{folder}/{n}" for n in ["torvimo.exe", *documents()]})
+            unpacked = tempfile.TemporaryDirectory()
+            self.addCleanup(unpacked.cleanup)
+            archive.extractall(unpacked.name)
+        program = os.path.join(unpacked.name, folder, "torvimo.exe")
+
+        # One file: it needs no DLL beside it, only those of the system.
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program], check=True,
+                                 capture_output=True, text=True).stdout
+        dlls = {line.split(":", 1)[1].strip() for line in headers.splitlines()
+                if "DLL Name:" in line}
+        self.assertLessEqual(dlls, SYSTEM_DLLS)
+        resources = subprocess.run(["wrestool", "-l", program], check=True, capture_output=True,
+                                   text=True).stdout
+        self.assertIn("--type=14 --name='MAINICON'", resources)  # the icon's group
+        self.assertIn("--type=16", resources)  # version information
+        self.assertIn("--type=24", resources)  # application manifest
+
+        with wineprefix.Prefix() as prefix:
+            game = e2e.Torvimo(program=e2e.Program(program, prefix))
+            try:
+                play_a_game(self, game)
+            finally:
+                rc, out, err = game.close()
+            self.assertEqual((rc, out, err), (0, "", ""))
+
+
+class Installer(unittest.TestCase):
+    def test_install_play_and_uninstall(self):
+        setup = built("torvimo-*-win64-setup.exe")
+        staged = os.path.join(built("package/torvimo-*-win64"), "torvimo.exe")
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A per-user installer: it asks Windows for no administrator rights.
+        manifest = subprocess.run(["wrestool", "-x", "--raw", "--type=24", setup], check=True,
+                                  capture_output=True, text=True).stdout
+        self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
+        with wineprefix.Prefix() as prefix:
+            user = prefix.drive_c("users", pwd.getpwuid(os.getuid()).pw_name)
+            before = files_under(user)
+
+            # A silent install, with no administrator rights asked for.
+            self.assertEqual(prefix.run([setup, "/S"], **quiet).returncode, 0)
+            prefix.wait()
+            installed = os.path.join(user, "AppData", "Local", "Programs", "Torvimo")
+            self.assertEqual(sorted(os.listdir(installed)),
+                             sorted(["torvimo.exe", "uninstall.exe", *documents()]))
+            self.assertTrue(filecmp.cmp(os.path.join(installed, "torvimo.exe"), staged,
+                                        shallow=False))
+            shortcut = os.path.join(user, "AppData", "Roaming", "Microsoft", "Windows",
+                                    "Start Menu", "Programs", "Torvimo.lnk")
+            target = r"Local\Programs\Torvimo\torvimo.exe"
+            with open(shortcut, "rb") as f:
+                link = f.read()
+            self.assertTrue(target.encode() in link or target.encode("utf-16-le") in link,
+                            "the shortcut starts the installed program")
+
+            entry = prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True,
+                               text=True).stdout
+            values = {line.split()[0]: line.split(None, 2)[2] for line in entry.splitlines()
+                      if "REG_" in line}
+            self.assertEqual(values["DisplayName"], "Torvimo")
+            self.assertTrue(values["InstallLocation"].endswith(r"\Programs\Torvimo"))
+            uninstaller = values["InstallLocation"] + r"\uninstall.exe"
+            self.assertEqual(values["QuietUninstallString"], f'"{uninstaller}" /S')
+
+            # The installed game, started from its shortcut, plays a whole game.
+            windows_shortcut = r"C:\users" + shortcut[len(prefix.drive_c("users")):].replace(
+                "/", "\\")
+            program = e2e.Program(os.path.join(installed, "torvimo.exe"), prefix,
+                                  ["start", "/wait", windows_shortcut])
+            game = e2e.Torvimo(program=program)
+            try:
+                play_a_game(self, game)
+            finally:
+                rc, out, err = game.close()
+            self.assertEqual((rc, out, err), (0, "", ""))
+
+            # A silent uninstall takes away all of it. The uninstaller runs from a copy of
+            # itself in the temporary folder, so that it can delete the original; Windows
+            # deletes that copy at the next start, and its empty folder is all that is left.
+            self.assertEqual(prefix.run([uninstaller, "/S"], **quiet).returncode, 0)
+            prefix.wait()
+            prefix.restart()
+            left = files_under(user) - before
+            temporary = {f for f in left if re.fullmatch(r"Temp/~nsu\d+\.tmp", f)}
+            self.assertEqual(left - temporary, set(), "left behind")
+            for folder in temporary:
+                self.assertEqual(os.listdir(os.path.join(user, folder)), [])
+            self.assertNotEqual(prefix.run(["reg", "query", UNINSTALL_KEY], **quiet).returncode,
+                                0, "the uninstall entry is gone")
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
