@@ -76,6 +76,9 @@ public:
     void fitClient();
     // The area of an image on the screen, in the window's client pixels.
     RECT deviceRect(const TRect &logical) const;
+    // Whether the menu bar's entry at a point on the screen (as a mouse message gives it)
+    // is disabled.
+    bool disabledEntryAt(LPARAM screenPoint) const;
     void paint();
 
     TForm &form;

@@ -1,6 +1,8 @@
 // Windows and the application object on Win32.
 #include "native.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -127,7 +129,10 @@ LRESULT TForm::Native::message(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_NCLBUTTONDOWN:
-        if (wParam == HTMENU && win32::MessageBoxOpen())
+    case WM_NCLBUTTONDBLCLK:
+        // A click on a disabled entry would leave the menu bar holding the keyboard, arrow
+        // keys and all, until the next click or Escape; it is not taken at all.
+        if (wParam == HTMENU && (win32::MessageBoxOpen() || disabledEntryAt(lParam)))
             return 0;
         break;
     case WM_COMMAND:
@@ -197,6 +202,14 @@ void TForm::Native::fitClient()
                      frame.bottom - frame.top + missingHeight,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+bool TForm::Native::disabledEntryAt(LPARAM screenPoint) const
+{
+    const POINT point{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+    const int position = MenuItemFromPoint(window, menuBar, point);
+    return position >= 0 && (GetMenuState(menuBar, static_cast<UINT>(position), MF_BYPOSITION) &
+                             (MF_GRAYED | MF_DISABLED)) != 0;
 }
 
 RECT TForm::Native::deviceRect(const TRect &logical) const

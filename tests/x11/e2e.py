@@ -343,7 +343,7 @@ def hollow_box(shot, piece):
 
 
 class MenuBar(unittest.TestCase):
-    def test_seven_entries_and_the_japanese_label_in_real_glyphs(self):
+    def test_seven_entries_a_japanese_label_in_real_glyphs_and_clicks(self):
         game = Torvimo()
         try:
             shot = game.shot()
@@ -356,6 +356,28 @@ class MenuBar(unittest.TestCase):
             self.assertGreaterEqual(len(wide), 3, "the label shows its characters")
             boxes = [p[0][0] - game.left for p in pieces if hollow_box(shot, p)]
             self.assertEqual(boxes, [], "characters drawn as empty boxes")
+
+            # A click on a label does nothing; a click on Start starts a game, and Start,
+            # disabled while the game runs, does not start it again.
+            def click(entry):
+                xwin.xdotool("mousemove", str((entry[0] + entry[1]) // 2),
+                             str((rows[0] + rows[-1]) // 2), "click", "1")
+                time.sleep(0.3)
+
+            click(entries[1])
+            field = (game.left, game.top, game.field_w, game.field_h)
+            self.assertEqual(game.shot().count(LIME, *field), 0, "the label started a game")
+            click(entries[0])
+            self.assertEqual(game.shot().count(LIME, *field), 208, "Start started a game")
+            game.hold("Right", 0.3)
+            click(entries[0])
+            cols, _ = game.ball(game.shot())
+            self.assertNotEqual(cols[0], 20, "the disabled Start restarted the game")
+            # and the arrow keys still steer: the click did not leave them to the menu bar.
+            game.hold("Down", 0.3)
+            time.sleep(0.1)
+            _, ball_rows = game.ball(game.shot())
+            self.assertNotEqual(ball_rows[0], 12, "Down did not move the ball")
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
