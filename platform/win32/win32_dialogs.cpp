@@ -2,6 +2,9 @@
 #include "dialogs.h"
 #include "native.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace torvimo {
 
 namespace {
@@ -17,10 +20,21 @@ struct OpenBox
 
 OpenBox *openBox = nullptr;
 
-// Sees the box come up: the first window activated while it is being shown is the box.
+// The window class of the system's dialog boxes, message boxes among them.
+constexpr wchar_t DialogClass[] = L"#32770";
+
+bool isDialog(HWND window)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return std::wstring_view(name) == DialogClass;
+}
+
+// Sees the box come up: the first dialog activated while it is being shown is the box.
 LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && openBox && !openBox->box) {
+    if (code == HCBT_ACTIVATE && openBox && !openBox->box &&
+        isDialog(reinterpret_cast<HWND>(wParam))) {
         openBox->box = reinterpret_cast<HWND>(wParam);
         win32::CentreOnWorkArea(openBox->box);
         // The system disables the owner while its box is open, and a disabled window

@@ -308,6 +308,11 @@ class Desktop(unittest.TestCase):
             time.sleep(0.3)
             cols, rows = game.ball(game.shot())
             self.assertEqual((cols[0], cols[-1], rows[0], rows[-1]), (20, 35, 12, 27))
+            game.key("F10")  # the menu bar's key on Windows must not take the arrows either
+            game.hold("Down", 0.2)
+            time.sleep(0.2)
+            _, rows = game.ball(game.shot())
+            self.assertNotEqual((rows[0], rows[-1]), (12, 27), "Down moved the ball")
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
