@@ -143,6 +143,10 @@ class Torvimo:
             self.runtime.cleanup()
             raise AssertionError(f"the window did not appear (exit {ended}): {err.decode()}")
         self.window = windows[0]
+        # The window manager hands the new window the keyboard a moment after it shows.
+        if self.program.windows and not xwin.has_focus(self.window):
+            self.process.kill()
+            raise AssertionError("the window did not take the keyboard")
         x, y, width, height = xwin.geometry(self.window)
         self.x, self.y, self.width, self.height = x, y, width, height
         # The playfield is the bottom of the window's client area, below the menu bar.

@@ -76,6 +76,18 @@ def find_windows(name, timeout=10.0):
     return []
 
 
+def has_focus(window, timeout=10.0):
+    """Whether window takes the keyboard, waiting up to timeout seconds for it to."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True,
+                                 text=True).stdout.strip()
+        if focused == str(window):
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def geometry(window):
     """(x, y, width, height) of a window's own area on the screen, without any frame."""
     out = subprocess.run(["xwininfo", "-id", str(window)], check=True, capture_output=True,
