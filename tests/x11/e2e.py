@@ -55,6 +55,8 @@ class Program:
                                                    stdout=subprocess.DEVNULL,
                                                    stderr=subprocess.DEVNULL)
             atexit.register(self.stop_window_manager)
+            if not xwin.window_manager_running(30):
+                raise AssertionError("the window manager did not start")
         # X11 names a window's class after the desktop entry on Linux; Wine names it after
         # the program file.
         self.window_class = "torvimo.exe" if self.windows else "org.torvimo.Torvimo"
@@ -143,10 +145,9 @@ class Torvimo:
             self.runtime.cleanup()
             raise AssertionError(f"the window did not appear (exit {ended}): {err.decode()}")
         self.window = windows[0]
-        # The window manager hands the new window the keyboard a moment after it shows.
-        if self.program.windows and not xwin.has_focus(self.window):
-            self.process.kill()
-            raise AssertionError("the window did not take the keyboard")
+        # Under a window manager the window is placed, and then given the keyboard, a moment
+        # after it shows: its place is read once it has the keyboard.
+        self.await_focus()
         x, y, width, height = xwin.geometry(self.window)
         self.x, self.y, self.width, self.height = x, y, width, height
         # The playfield is the bottom of the window's client area, below the menu bar.
@@ -155,6 +156,13 @@ class Torvimo:
         self.border = (width - self.field_w) // 2
         self.left = x + self.border
         self.top = y + height - self.border - self.field_h
+        # Drawn, not only shown: the menu bar carries text.
+        end = time.monotonic() + 20
+        while not self.menu_entries(self.shot())[1]:
+            if time.monotonic() > end:
+                self.process.kill()
+                raise AssertionError("the window was never drawn")
+            time.sleep(0.1)
 
     def find_window(self, timeout=10.0):
         end = time.monotonic() + timeout
@@ -165,12 +173,24 @@ class Torvimo:
         return []
 
     def key(self, *keys):
+        self.await_focus()
         xwin.xdotool("key", *keys)
 
     def hold(self, key, seconds):
+        self.await_focus()
         xwin.xdotool("keydown", key)
         time.sleep(seconds)
         xwin.xdotool("keyup", key)
+
+    def await_focus(self):
+        """Under a window manager, waits until it has handed the keyboard to the program's
+        newest window: the result box while it shows, else the main window."""
+        if not self.program.windows:
+            return
+        boxes = [w for w in xwin.find_windows("Torvimo", 0.5) if w != self.window]
+        window = boxes[-1] if boxes else self.window
+        if not xwin.has_focus(window, 20):
+            raise AssertionError(f"window {window} did not take the keyboard")
 
     def shot(self):
         return xwin.Shot()

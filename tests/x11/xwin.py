@@ -76,6 +76,18 @@ def find_windows(name, timeout=10.0):
     return []
 
 
+def window_manager_running(timeout=10.0):
+    """Whether a window manager has taken the screen, waiting up to timeout seconds."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                               capture_output=True, text=True).stdout
+        if "window id" in check:
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def has_focus(window, timeout=10.0):
     """Whether window takes the keyboard, waiting up to timeout seconds for it to."""
     end = time.monotonic() + timeout
