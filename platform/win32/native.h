@@ -28,6 +28,12 @@ int ScaleFor(UINT dpi);
 // with its title bar off that area.
 void CentreOnWorkArea(HWND window);
 
+// Names a menu entry for screen readers, its caption then read as its value; an empty name
+// leaves the entry called by its caption.
+void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::string &caption);
+// Names the window's client area for screen readers.
+void AnnotateClientArea(HWND window, const std::string &name);
+
 // Whether a message box of ours is open: the other windows then drop the player's input.
 bool MessageBoxOpen();
 // Gives the open message box the focus again, if there is one.
@@ -90,10 +96,12 @@ public:
     bool shown = false;
 };
 
-// Nothing: on Windows the application object is the message loop, and the forms own their
-// windows.
+// On Windows the application object is the message loop, and the forms own their windows.
 class TApplication::Native
 {
+public:
+    // Whether COM, which the screen readers' annotations use, was started for the thread.
+    bool com = false;
 };
 
 } // namespace torvimo

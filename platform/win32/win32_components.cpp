@@ -111,6 +111,8 @@ void TMenuItem::applyCaption()
     info.fType = MFT_STRING;
     info.dwTypeData = text.data();
     SetMenuItemInfoW(n.bar, n.id, FALSE, &info);
+    if (!accessibleName_.empty())
+        win32::AnnotateMenuEntry(n.bar, n.id, accessibleName_, caption_);
     menuChanged(*n.form);
 }
 
@@ -119,6 +121,11 @@ void TMenuItem::applyEnabled()
     Native &n = *native_;
     EnableMenuItem(n.bar, n.id, MF_BYCOMMAND | (enabled_ ? MF_ENABLED : MF_GRAYED));
     menuChanged(*n.form);
+}
+
+void TMenuItem::applyAccessibleName()
+{
+    win32::AnnotateMenuEntry(native_->bar, native_->id, accessibleName_, caption_);
 }
 
 TTimer::TTimer(std::string name)
@@ -201,6 +208,12 @@ void TImage::Repaint(const TRect &area)
                                         bounds_.Left + area.Right, bounds_.Top + area.Bottom});
     InvalidateRect(form.window, &dirty, FALSE);
     UpdateWindow(form.window);
+}
+
+// The image covers the client area: the window's own client object stands for it.
+void TImage::applyAccessibleName()
+{
+    win32::AnnotateClientArea(native_->form->native().window, accessibleName_);
 }
 
 void TImage::applyBounds()

@@ -1,6 +1,7 @@
 // Windows and the application object on Win32.
 #include "native.h"
 
+#include <objbase.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -35,11 +36,10 @@ void CentreOnWorkArea(HWND window)
     const RECT &area = monitor.rcWork;
     RECT frame;
     GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    const int x = std::max(area.left, area.left + (area.right - area.left - width) / 2);
-    const int y = std::max(area.top, area.top + (area.bottom - area.top - height) / 2);
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const TRect placed = CentredFrame(frame.right - frame.left, frame.bottom - frame.top,
+                                      {area.left, area.top, area.right, area.bottom});
+    SetWindowPos(window, nullptr, placed.Left, placed.Top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace win32
@@ -315,13 +315,17 @@ TApplication::TApplication(int, char **)
 TApplication::~TApplication()
 {
     forms_.clear();
+    if (native_->com)
+        CoUninitialize();
     if (Application == this)
         Application = nullptr;
 }
 
 bool TApplication::Initialize()
 {
-    // Windows always has a desktop to show the windows on.
+    // The screen readers' annotations are a COM service of this thread. Windows always has
+    // a desktop to show the windows on.
+    native_->com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     return true;
 }
 

@@ -1,0 +1,91 @@
+// What screen readers see of the window. The system names every menu entry by its caption,
+// which says nothing for an entry that shows a bare number; an entry with an accessible name
+// is called by it, and its caption is read as its value. The playfield, drawn straight on
+// the window, is the window's client area. Both are annotations on the system's own
+// accessible objects (Active Accessibility's dynamic annotation); where the system has no
+// annotation service, the names are simply not given.
+#include "native.h"
+
+// Defines the service's class and property ids in this file, as the system's header asks.
+#include <initguid.h>
+
+#include <oleacc.h>
+
+namespace torvimo {
+
+namespace {
+
+// The annotation service, for as long as one call needs it.
+class Annotations
+{
+public:
+    Annotations()
+    {
+        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IAccPropServices, reinterpret_cast<void **>(&service_))))
+            service_ = nullptr;
+    }
+    ~Annotations()
+    {
+        if (service_)
+            service_->Release();
+    }
+    Annotations(const Annotations &) = delete;
+    Annotations &operator=(const Annotations &) = delete;
+
+    IAccPropServices *operator->() const { return service_; }
+    explicit operator bool() const { return service_ != nullptr; }
+
+private:
+    IAccPropServices *service_ = nullptr;
+};
+
+// A caption as it reads: without the "&" that marks the access key, "&&" as one "&".
+std::wstring plain(const std::wstring &caption)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == L'&' && i + 1 < caption.size())
+            ++i;
+        text += caption[i];
+    }
+    const auto first = text.find_first_not_of(L' ');
+    const auto last = text.find_last_not_of(L' ');
+    return first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+namespace win32 {
+
+void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::string &caption)
+{
+    Annotations annotations;
+    if (!annotations)
+        return;
+    const MSAAPROPID props[] = {PROPID_ACC_NAME, PROPID_ACC_VALUE};
+    if (name.empty()) {
+        annotations->ClearHmenuProps(menu, id, props, 2);
+        return;
+    }
+    annotations->SetHmenuPropStr(menu, id, PROPID_ACC_NAME, Wide(name).c_str());
+    annotations->SetHmenuPropStr(menu, id, PROPID_ACC_VALUE, plain(Wide(caption)).c_str());
+}
+
+void AnnotateClientArea(HWND window, const std::string &name)
+{
+    Annotations annotations;
+    if (!annotations)
+        return;
+    if (name.empty()) {
+        const MSAAPROPID props[] = {PROPID_ACC_NAME};
+        annotations->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, props, 1);
+        return;
+    }
+    annotations->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
+                                Wide(name).c_str());
+}
+
+} // namespace win32
+
+} // namespace torvimo
