@@ -29,7 +29,7 @@ BUILD = None
 SOURCE = os.path.abspath(os.path.join(here, "..", ".."))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Torvimo"
 # What Windows itself provides; the C and C++ run-times are linked into the program.
-SYSTEM_DLLS = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "WINMM.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "WINMM.dll", "ole32.dll", "msvcrt.dll"}
 
 
 def built(pattern):
