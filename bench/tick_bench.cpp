@@ -1,4 +1,5 @@
-// The cost of one frame tick against the cost of the one copy every frame must make.
+// The cost of one frame tick against the cost of one copy of a whole frame, which a tick
+// that redraws and copies only the changed squares should stay far below.
 #include "game.h"
 #include "headless_window.h"
 #include "rtl.h"
@@ -12,23 +13,59 @@ namespace {
 
 using namespace torvimo;
 
-// One whole tick as the game runs it: the rules, the frame composed on the hidden canvas
-// and copied onto the visible one. The ball flies at full speed with Right and Down held.
+// A game with the ball at full speed, Right and Down held, so that every tick moves it.
+class FlyingGame
+{
+public:
+    explicit FlyingGame(test::HeadlessWindow &window)
+        : game_(window, Random)
+    {
+        RandSeed(1);
+        game_.start();
+        game_.keyDown(keys::VK_RIGHT);
+        game_.keyDown(keys::VK_DOWN);
+    }
+
+    void tick() { game_.tick(); }
+
+private:
+    Game game_;
+};
+
+// One whole tick as the game runs it: the rules, then only the squares that changed redrawn
+// on the hidden canvas and copied onto the visible one.
 void BM_Tick(benchmark::State &state)
 {
-    RandSeed(1);
     test::HeadlessWindow window;
-    Game game(window, Random);
-    game.start();
-    game.keyDown(keys::VK_RIGHT);
-    game.keyDown(keys::VK_DOWN);
+    FlyingGame game(window);
+    for (auto _ : state) {
+        game.tick();
+        benchmark::DoNotOptimize(window.visible.canvas().bits());
+    }
+}
+BENCHMARK(BM_Tick);
+
+// The same tick with the frame drawn from a black field up and copied whole, for reference.
+class WholeRedrawWindow : public test::HeadlessWindow
+{
+public:
+    void drawFrame(int tx, int ty, int px, int py) override
+    {
+        playfield.redrawFrame(tx, ty, px, py);
+    }
+};
+
+void BM_TickWholeRedraw(benchmark::State &state)
+{
+    WholeRedrawWindow window;
+    FlyingGame game(window);
     for (auto _ : state) {
         game.tick();
         benchmark::DoNotOptimize(window.visible.canvas().bits());
     }
     state.SetBytesProcessed(state.iterations() * 400 * 250 * 4);
 }
-BENCHMARK(BM_Tick);
+BENCHMARK(BM_TickWholeRedraw);
 
 // The floor of one present: a plain copy of a 400 x 250 frame of 32-bit pixels.
 void BM_FrameCopyLimit(benchmark::State &state)

@@ -113,11 +113,29 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
     if (rows.w == 0 || rows.h == 0)
         return;
 
+    const bool kept = rows.h <= MaxShapeRows && rows.w < 32768;
+    if (kept && (shape_.width != rows.w || shape_.height != rows.h)) {
+        shape_.width = rows.w;
+        shape_.height = rows.h;
+        for (int i = 0; i < rows.h; ++i) {
+            const auto [first, end] = rows.span(std::int64_t{top} + i);
+            shape_.rows[i] = {first - left, end - left};
+        }
+    }
+    const auto span = [&](std::int64_t y) -> std::pair<std::int64_t, std::int64_t> {
+        if (!kept)
+            return rows.span(y);
+        if (y < top || y >= bottom)
+            return {0, 0};
+        const auto [first, end] = shape_.rows[y - top];
+        return {left + first, left + end};
+    };
+
     const Span ys = clampSpan(top, bottom, height_);
     const TColor pen = Pen.Color;
     const TColor brush = Brush.Color;
     for (int y = ys.begin; y < ys.end; ++y) {
-        const auto [first, end] = rows.span(y);
+        const auto [first, end] = span(y);
         const auto x0 = static_cast<int>(std::max<std::int64_t>(first, 0));
         const auto x1 = static_cast<int>(std::min<std::int64_t>(end, width_));
         if (x0 >= x1)
@@ -127,8 +145,8 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
         if (pen == brush)
             continue;
         // The outline: the pixels inside with a neighbour outside, across or up and down.
-        const auto above = rows.span(y - 1);
-        const auto below = rows.span(y + 1);
+        const auto above = span(y - 1);
+        const auto below = span(y + 1);
         for (int x = x0; x < x1; ++x) {
             if (x == first || x == end - 1 || x < above.first || x >= above.second ||
                 x < below.first || x >= below.second)

@@ -2,7 +2,9 @@
 // operations the playfield needs, so that frames can be checked pixel by pixel.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace torvimo {
@@ -65,11 +67,23 @@ public:
     void CopyRect(const TRect &destRect, const TCanvas &source, const TRect &sourceRect);
 
 private:
+    // The columns of each row of an ellipse, counted from the left edge of its box, depend
+    // only on the box's size. They are kept for the last size drawn, up to this height, so
+    // that drawing the same ball again needs no square roots.
+    static constexpr int MaxShapeRows = 64;
+    struct EllipseShape
+    {
+        std::int64_t width = 0;
+        std::int64_t height = 0;
+        std::array<std::pair<std::int64_t, std::int64_t>, MaxShapeRows> rows{};
+    };
+
     TColor *row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
 
     int width_;
     int height_;
     std::vector<TColor> pixels_;
+    EllipseShape shape_;
 };
 
 } // namespace torvimo

@@ -150,9 +150,9 @@ public:
 
     TCanvas &Canvas() override;
     bool hasCanvas() const { return canvas_.has_value(); }
-    // Shows what was drawn: the whole image, or only an area of it.
-    void Repaint() override;         // backend
-    void Repaint(const TRect &area); // backend
+    // Shows what was drawn: the whole image, or only these areas of it, at once.
+    void Repaint() override;                             // backend
+    void Repaint(std::span<const TRect> areas) override; // backend
 
     bool Visible() const { return visible_; }
     void setVisible(bool visible);

@@ -3,6 +3,10 @@
 
 #include "playfield.h"
 
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
 namespace torvimo::test {
 
 class CanvasSurface : public Surface
@@ -13,13 +17,32 @@ public:
     {}
 
     TCanvas &Canvas() override { return canvas_; }
-    void Repaint() override { ++repaints; }
+    void Repaint() override
+    {
+        ++repaints;
+        ++wholeRepaints;
+        areas_[0] = canvas_.ClipRect();
+        areaCount_ = 1;
+    }
+    void Repaint(std::span<const TRect> areas) override
+    {
+        if (areas.size() > areas_.size())
+            throw std::length_error("more areas than a frame can change");
+        ++repaints;
+        std::copy(areas.begin(), areas.end(), areas_.begin());
+        areaCount_ = areas.size();
+    }
 
     const TCanvas &canvas() const { return canvas_; }
+    // The areas of the last repaint; the whole canvas when it was repainted whole.
+    std::span<const TRect> lastAreas() const { return {areas_.data(), areaCount_}; }
     int repaints = 0;
+    int wholeRepaints = 0;
 
 private:
     TCanvas canvas_;
+    std::array<TRect, Playfield::MaxAreas> areas_{};
+    std::size_t areaCount_ = 0;
 };
 
 // Pixels of one colour inside a rectangle of a canvas.

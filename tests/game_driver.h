@@ -12,7 +12,8 @@ namespace torvimo::test {
 
 enum class Event : std::uint8_t { Start, FrameTick, ClockTick, KeyDown, KeyUp };
 
-class GameDriver
+// Window is the recording window or one derived from it.
+template <class Window = RecordingWindow> class GameDriver
 {
 public:
     explicit GameDriver(Game::RandomSource random)
@@ -51,7 +52,7 @@ public:
         return check(before);
     }
 
-    RecordingWindow window;
+    Window window;
     Game game;
     int starts = 0;
 

@@ -1,9 +1,22 @@
 #include "canvas_surface.h"
+#include "drawing_window.h"
+#include "game.h"
 #include "playfield.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <vector>
+
 namespace torvimo {
+
+void PrintTo(const TRect &r, std::ostream *os)
+{
+    *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
+}
+
 namespace {
 
 using colors::clBlack;
@@ -53,6 +66,28 @@ TEST(Canvas, EllipseInABoxOfSixteenIsASymmetricSolidDisc)
     EXPECT_EQ(RowSpan(canvas, 27, clLime), (std::pair{10, 26})); // 16 across
     EXPECT_EQ(RowSpan(canvas, 20, clLime), (std::pair{15, 21})); // rounded top
     EXPECT_EQ(area, DiscArea);
+}
+
+// Boxes of one size share their rows; a box drawn after others of the same or another size
+// comes out as on a fresh canvas, wherever it lies.
+TEST(Canvas, EllipseDoesNotDependOnWhatWasDrawnBefore)
+{
+    const TRect boxes[] = {{10, 20, 26, 36}, {-7, 30, 9, 46}, {3, 3, 13, 9},
+                           {50, -5, 66, 11}, {0, 0, 30, 100}, {40, 50, 56, 66}};
+    TCanvas shared(80, 80);
+    for (const TRect &box : boxes) {
+        SCOPED_TRACE(box.Left);
+        TCanvas fresh(80, 80);
+        for (TCanvas *canvas : {&shared, &fresh}) {
+            canvas->Brush.Color = clBlack;
+            canvas->FillRect(canvas->ClipRect());
+            canvas->Pen.Color = clRed;
+            canvas->Brush.Color = clLime;
+            canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+        }
+        EXPECT_TRUE(std::equal(fresh.bits(), fresh.bits() + 80 * 80, shared.bits()));
+        EXPECT_GT(CountColor(shared, clLime, {0, 0, 80, 80}), 0);
+    }
 }
 
 TEST(Canvas, EllipseOutlinesWithThePenAndFillsWithTheBrush)
@@ -173,6 +208,107 @@ TEST_F(PlayfieldTest, NoThirdCopyInTheOppositeCorner)
     EXPECT_GT(CountColor(shown(), clLime, {0, 242, 8, 250}), 0);
     EXPECT_GT(CountColor(shown(), clLime, {392, 0, 400, 8}), 0);
     EXPECT_EQ(CountColor(shown(), clLime), DiscArea * 3 / 4);
+}
+
+struct MoveCase
+{
+    const char *name;
+    int before[4]; // tx, ty, px, py
+    int after[4];
+    std::vector<TRect> repainted;
+};
+
+// After the first frame only the squares that changed are redrawn, copied and repainted,
+// and the frame is the same as when drawn whole.
+TEST_F(PlayfieldTest, AFrameRepaintsOnlyTheSquaresThatChanged)
+{
+    const MoveCase cases[] = {
+        {"ball moved away from where it was",
+         {100, 50, 200, 150},
+         {100, 50, 220, 150},
+         {{200, 150, 216, 166}, {220, 150, 236, 166}}},
+        {"ball moved a little: one area",
+         {100, 50, 200, 150},
+         {100, 50, 202, 148},
+         {{200, 148, 218, 166}}},
+        {"ball left the target it covered",
+         {100, 100, 108, 100},
+         {100, 100, 128, 100},
+         {{100, 100, 124, 116}, {128, 100, 144, 116}}},
+        {"ball wrapped from the right edge",
+         {300, 50, 396, 150},
+         {300, 50, 10, 150},
+         {{0, 150, 26, 166}, {396, 150, 400, 166}}},
+        {"target drawn onto a ball that stays: the ball again on top",
+         {300, 50, 100, 100},
+         {104, 100, 100, 100},
+         {{100, 100, 120, 116}, {300, 50, 316, 66}}},
+    };
+    TCanvas expected(400, 250);
+    for (const MoveCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        field.blankFrame();
+        field.drawFrame(c.before[0], c.before[1], c.before[2], c.before[3]);
+        const int wholeRepaints = visible.wholeRepaints;
+        field.drawFrame(c.after[0], c.after[1], c.after[2], c.after[3]);
+        EXPECT_EQ(visible.wholeRepaints, wholeRepaints);
+        std::vector<TRect> areas(visible.lastAreas().begin(), visible.lastAreas().end());
+        std::sort(areas.begin(), areas.end(),
+                  [](const TRect &a, const TRect &b) { return a.Left < b.Left; });
+        EXPECT_EQ(areas, c.repainted);
+        test::DrawWholeFrame(expected, c.after[0], c.after[1], c.after[2], c.after[3]);
+        EXPECT_TRUE(std::equal(expected.bits(), expected.bits() + 400 * 250, shown().bits()));
+    }
+
+    // Nothing moved: nothing to repaint.
+    const int repaints = visible.repaints;
+    field.drawFrame(104, 100, 100, 100);
+    EXPECT_EQ(visible.repaints, repaints);
+}
+
+// Thousands of ticks of real games: random steering, two targets in three placed within
+// reach of the ball so that it catches many, the ball now and then moved into the bottom-right
+// corner, and Start at random moments, also during a game. After every tick both images
+// must be the whole redraw and every changed pixel must have been repainted.
+TEST(FrameDamage, RandomGamesShowWhatAWholeRedrawShows)
+{
+    std::mt19937 rng(2024);
+    const auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    test::DrawingWindow window;
+    const GameState *placing = nullptr;
+    Game game(window, [&](int n) {
+        if (below(3) == 0)
+            return below(n);
+        const int ball = n == 368 ? placing->PlayerX : placing->PlayerY;
+        return std::clamp(ball - 16 + below(25) - 12, 0, n - 1);
+    });
+    GameState &s = game.state();
+    placing = &s;
+
+    int catches = 0;
+    int corners = 0;
+    game.start();
+    for (int i = 0; i < 6000; ++i) {
+        const int r = below(1000);
+        if (r < 3) {
+            game.start();
+        } else if (r < 18) {
+            s.PlayerX = static_cast<std::int16_t>(376 + below(25));
+            s.PlayerY = static_cast<std::int16_t>(226 + below(25));
+        } else if (r < 100) {
+            const auto key = static_cast<std::uint16_t>(keys::VK_LEFT + below(4));
+            r % 2 ? game.keyDown(key) : game.keyUp(key);
+        }
+        const int score = s.Score;
+        game.tick();
+        catches += s.Score > score;
+        corners += s.PlayerX > 384 && s.PlayerY > 234;
+        ASSERT_EQ(window.fault, "") << "tick " << i;
+    }
+    EXPECT_GT(catches, 50);
+    EXPECT_GT(corners, 50);
+    EXPECT_GT(window.blankFrames, 5);
+    EXPECT_LE(window.visible.wholeRepaints, 2 * window.blankFrames);
 }
 
 } // namespace

@@ -113,9 +113,10 @@ void TImage::Repaint()
     native_->view->update();
 }
 
-void TImage::Repaint(const TRect &area)
+void TImage::Repaint(std::span<const TRect> areas)
 {
-    native_->view->update(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
+    for (const TRect &area : areas)
+        native_->view->update(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
 }
 
 void TImage::applyBounds()

@@ -1,9 +1,11 @@
-// Feeds the headless game arbitrary sequences of events and stops at the first broken rule.
+// Feeds the headless game arbitrary sequences of events and stops at the first broken rule
+// or the first frame that differs from the whole redraw.
 //
 // Input: eight bytes seed the random numbers; then each byte is an event. Values 0..39 are
 // frame ticks, 40..47 clock ticks, 48..55 Start, 56..59 a whole second (33 frame ticks and
 // a clock tick, so that short inputs reach the end of a game); the rest are key-downs and
 // key-ups whose code is the next two bytes.
+#include "drawing_window.h"
 #include "game_driver.h"
 #include "rtl.h"
 
@@ -20,10 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t seedBytes = size < sizeof seed ? size : sizeof seed;
     std::memcpy(&seed, data, seedBytes);
     RandSeed(seed);
-    test::GameDriver driver(Random);
+    test::GameDriver<test::DrawingWindow> driver(Random);
+    // A whole comparison costs as much as hundreds of ticks; between them only the squares
+    // where balls were or are are compared.
+    driver.window.wholeEvery = 64;
 
     const auto deliver = [&driver](test::Event event, std::uint16_t key) {
-        const std::string broken = driver.deliver(event, key);
+        std::string broken = driver.deliver(event, key);
+        if (broken.empty())
+            broken = driver.window.fault;
         if (!broken.empty()) {
             std::fprintf(stderr, "broken rule: %s\n", broken.c_str());
             std::abort();
