@@ -196,17 +196,22 @@ void TImage::canvasMade()
 
 void TImage::Repaint()
 {
-    Repaint({0, 0, bounds_.Right - bounds_.Left, bounds_.Bottom - bounds_.Top});
+    const TRect whole{0, 0, bounds_.Right - bounds_.Left, bounds_.Bottom - bounds_.Top};
+    Repaint(std::span<const TRect>(&whole, 1));
 }
 
-void TImage::Repaint(const TRect &area)
+// Only the areas that changed are invalidated, and the window paints them before the tick
+// returns.
+void TImage::Repaint(std::span<const TRect> areas)
 {
     TForm::Native &form = native_->form->native();
     if (!visible_)
         return;
-    const RECT dirty = form.deviceRect({bounds_.Left + area.Left, bounds_.Top + area.Top,
-                                        bounds_.Left + area.Right, bounds_.Top + area.Bottom});
-    InvalidateRect(form.window, &dirty, FALSE);
+    for (const TRect &area : areas) {
+        const RECT dirty = form.deviceRect({bounds_.Left + area.Left, bounds_.Top + area.Top,
+                                            bounds_.Left + area.Right, bounds_.Top + area.Bottom});
+        InvalidateRect(form.window, &dirty, FALSE);
+    }
     UpdateWindow(form.window);
 }
 
