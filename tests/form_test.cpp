@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstring>
 
 namespace torvimo {
 namespace {
@@ -196,6 +199,32 @@ TEST_F(FormTest, TicksDrawTheFrameOnTheVisibleImage)
     const QImage screen = window().grab().toImage();
     EXPECT_EQ(screen.pixel(28, bar().height() + 20), colors::clLime);
     EXPECT_EQ(screen.pixel(390, bar().height() + 245), colors::clBlack);
+}
+
+// Each frame reaches the window within the tick that drew it, not one pass of the event
+// loop later: before any event is processed, the window's backing store holds it.
+TEST_F(FormTest, EachFrameReachesTheWindowWithinItsTick)
+{
+    key(Qt::Key_F2);
+    QTest::keyPress(&window(), Qt::Key_Right);
+    QTest::keyPress(&window(), Qt::Key_Down);
+    QWidget &field = *form->native().client;
+    const QPoint at = field.mapTo(&window(), QPoint(0, 0));
+    // Long enough to reach full speed and wrap across both edges.
+    for (int tick = 0; tick < 60; ++tick) {
+        form->Timer1Timer(form->Timer1);
+        const auto *stored = dynamic_cast<const QImage *>(window().backingStore()->paintDevice());
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->depth(), 32);
+        const TCanvas &frame = form->Image1->Canvas();
+        for (int y = 0; y < 250; ++y) {
+            const uchar *row = stored->constScanLine(at.y() + y) + at.x() * 4;
+            ASSERT_EQ(std::memcmp(row, frame.bits() + y * 400, 400 * 4), 0)
+                << "tick " << tick << ", row " << y;
+        }
+    }
+    QTest::keyRelease(&window(), Qt::Key_Down);
+    QTest::keyRelease(&window(), Qt::Key_Right);
 }
 
 TEST_F(FormTest, TimersDriveTheGameInRealTime)
@@ -429,6 +458,25 @@ TEST_F(FormTest, WholeGameInSimulatedTime)
     EXPECT_EQ(form->N01->Caption(), std::to_string(state().Score));
     EXPECT_EQ(form->N02->Caption(), std::to_string(state().HiScore));
     EXPECT_EQ(state().PlayerDX, 20);
+}
+
+// The result box's Japanese is set in the window's face: a default face of its own would
+// fall back to a second Japanese face, mapped only for the box.
+TEST_F(FormTest, ResultBoxSpeaksInTheWindowsFace)
+{
+    ASSERT_TRUE(activate());
+    key(Qt::Key_F2);
+    form->game().state().TimeLeft = 1;
+    QFont shown;
+    QTimer::singleShot(0, [&] {
+        QMessageBox *box = OpenBox();
+        ASSERT_NE(box, nullptr);
+        shown = box->font();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    form->Timer2Timer(form->Timer2);
+    EXPECT_EQ(shown, window().font());
+    EXPECT_EQ(QFontInfo(shown).family(), QFontInfo(window().font()).family());
 }
 
 TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn)

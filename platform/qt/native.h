@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QStyle>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -25,7 +25,9 @@ public:
 class TTimer::Native
 {
 public:
-    QTimer timer;
+    // A timerfd, or -1 when the system refused one.
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 class TImage::Native

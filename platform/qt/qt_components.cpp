@@ -1,7 +1,19 @@
 // Menu entries, timers and images on Qt.
 #include "native.h"
 
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace torvimo {
 
@@ -25,18 +37,69 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         if (frame_.isNull())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Shown one to one, only the areas asked for are copied. Scaled, the whole image is
+        // drawn through the clip of those areas, so that every screen pixel takes the same
+        // image pixel as in a whole repaint.
+        const qreal ratio = devicePixelRatioF();
+        if (frame_.size() == size() && ratio == std::round(ratio)) {
+            for (const QRect &area : event->region())
+                painter.drawImage(area.topLeft(), frame_, area);
+            return;
+        }
         painter.drawImage(rect(), frame_);
     }
 
 private:
     const QImage &frame_;
 };
+
+// Shown one to one, the changed areas, where no other widget covers them, are copied
+// straight into the window's backing store and sent to the display: no paint event, no
+// painter. Anything else, a scaled image or a window not on screen, goes through the
+// toolkit's own repaint.
+bool presentDirectly(QWidget &view, const QImage &frame, std::span<const TRect> areas)
+{
+    QWidget *top = view.window();
+    QWindow *window = top->windowHandle();
+    QBackingStore *store = view.backingStore();
+    if (frame.isNull() || frame.size() != view.size() || !view.isVisible() || !store || !window ||
+        !window->isExposed() || window->devicePixelRatio() != 1.0)
+        return false;
+
+    QRegion region;
+    for (const TRect &area : areas)
+        region += QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
+    region &= view.visibleRegion();
+    if (region.isEmpty())
+        return true;
+    const QPoint offset = view.mapTo(top, QPoint(0, 0));
+    const QRegion shown = region.translated(offset);
+    // The store may hand out another buffer for each paint: it is asked for once painting.
+    store->beginPaint(shown);
+    auto *target = dynamic_cast<QImage *>(store->paintDevice());
+    const bool sameLayout = target && (target->format() == QImage::Format_RGB32 ||
+                                       target->format() == QImage::Format_ARGB32_Premultiplied);
+    if (!sameLayout || target->devicePixelRatio() != 1.0 ||
+        !target->rect().contains(QRect(offset, frame.size()))) {
+        store->endPaint();
+        return false;
+    }
+    for (const QRect &area : region) {
+        const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(TColor);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(target->scanLine(y + offset.y()) + (area.left() + offset.x()) * 4,
+                        frame.constScanLine(y) + area.left() * 4, bytes);
+    }
+    store->endPaint();
+    store->flush(shown, window);
+    return true;
+}
 
 } // namespace
 
@@ -65,26 +128,56 @@ void TMenuItem::applyAccessibleName()
     SetAccessibleName(native_->action, fromUtf8(accessibleName_));
 }
 
+// A kernel timer on the steady clock whose expiries lie on a fixed grid from its start, so
+// that a late tick delays none after it. The toolkit's precise timers wake the event loop
+// by whole milliseconds and fire up to one late on every tick.
 TTimer::TTimer(std::string name)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
 {
-    // The toolkit's coarse timers drift by a few percent.
-    native_->timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&native_->timer, &QTimer::timeout, [this] { Fire(); });
+    Native &n = *native_;
+    n.fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (n.fd < 0)
+        return;
+    n.notifier = std::make_unique<QSocketNotifier>(n.fd, QSocketNotifier::Read);
+    n.notifier->setEnabled(false);
+    QObject::connect(n.notifier.get(), &QSocketNotifier::activated, [this] {
+        // Expiries missed while the thread was busy make one tick, as timer messages do.
+        std::uint64_t expiries = 0;
+        if (read(native_->fd, &expiries, sizeof expiries) == sizeof expiries && expiries > 0)
+            Fire();
+    });
 }
 
-TTimer::~TTimer() = default;
+TTimer::~TTimer()
+{
+    native_->notifier.reset();
+    if (native_->fd >= 0)
+        close(native_->fd);
+}
 
 bool TTimer::start()
 {
-    native_->timer.start(interval_);
-    return native_->timer.isActive();
+    Native &n = *native_;
+    if (n.fd < 0)
+        return false;
+    const timespec period{interval_ / 1000, static_cast<long>(interval_ % 1000) * 1000000};
+    const itimerspec grid{period, period};
+    if (timerfd_settime(n.fd, 0, &grid, nullptr) != 0)
+        return false;
+    n.notifier->setEnabled(true);
+    return true;
 }
 
+// Disarming also drops any expiry not yet read.
 void TTimer::stop()
 {
-    native_->timer.stop();
+    Native &n = *native_;
+    if (n.fd < 0)
+        return;
+    const itimerspec off{};
+    timerfd_settime(n.fd, 0, &off, nullptr);
+    n.notifier->setEnabled(false);
 }
 
 TImage::TImage(std::string name, TForm &form)
@@ -108,15 +201,21 @@ void TImage::canvasMade()
     native_->view->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// The repaint happens here and now, within the tick that drew the frame, rather than one
+// pass of the event loop later.
 void TImage::Repaint()
 {
-    native_->view->update();
+    native_->view->repaint();
 }
 
 void TImage::Repaint(std::span<const TRect> areas)
 {
+    if (presentDirectly(*native_->view, native_->frame, areas))
+        return;
+    QRegion region;
     for (const TRect &area : areas)
-        native_->view->update(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
+        region += QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
+    native_->view->repaint(region);
 }
 
 void TImage::applyBounds()
