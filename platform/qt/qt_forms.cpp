@@ -143,6 +143,19 @@ void substituteFonts()
                                 QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
 }
 
+// On X11 the few small squares of a frame cost the program and the server less sent over
+// the connection than through a shared-memory image, whose every paint also waits for the
+// server to finish with the last one. QT_XCB_NO_MITSHM=0 asks for shared memory again; any
+// other value is the toolkit's own switch.
+void preferPlainImageTransfer()
+{
+    const QByteArray choice = qgetenv("QT_XCB_NO_MITSHM");
+    if (choice.isNull())
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    else if (choice == "0")
+        qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 // Where the toolkit can show a window: true when a display server is named, or a platform
 // was chosen explicitly.
 bool displayNamed()
@@ -331,6 +344,7 @@ bool TApplication::Initialize()
     // an equal square; an explicit QT_SCALE_FACTOR is taken as given.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    preferPlainImageTransfer();
     startupMessages.previous = qInstallMessageHandler(holdStartupMessage);
     // The toolkit may also end the program itself while it starts; what it said is shown.
     std::atexit(passHeldMessages);
