@@ -186,6 +186,13 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
     const QString title = Application ? QString::fromStdString(Application->Title())
                                       : QApplication::applicationDisplayName();
     MessageBox box(iconOf(type), title, shown);
+    // In the face of the window it speaks for, which serves the Japanese texts: the box's
+    // own default would fall back to a second Japanese face, mapped only for it.
+    const QWidget *owner = QApplication::activeWindow();
+    if (!owner && Application && Application->MainForm())
+        owner = Application->MainForm()->native().window.get();
+    if (owner)
+        box.setFont(owner->font());
     box.setTextFormat(Qt::PlainText);
     QAbstractButton *first = nullptr;
     for (const TMsgDlgBtn button : buttons) {

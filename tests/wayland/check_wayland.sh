@@ -24,7 +24,7 @@ unset DISPLAY
 
 # The real window on Wayland: menu bar, Start, frames on screen, the result box. This
 # compositor has no seat, so the tests that need an active window stay out.
-"$form_tests" --gtest_filter='FormTest.*:-FormTest.StartByMouseAndByAccessKey:FormTest.DisabledStartIgnoresClickShortcutAndAccessKey'
+"$form_tests" --gtest_filter='FormTest.*:-FormTest.StartByMouseAndByAccessKey:FormTest.DisabledStartIgnoresClickShortcutAndAccessKey:FormTest.ResultBoxSpeaksInTheWindowsFace'
 
 # The program itself names its window and desktop entry and draws on its surface. The
 # compositor decides where the window goes; whatever it decides, the game runs.
