@@ -1,16 +1,34 @@
 """Whole-process figures of the game beside a minimal Qt window, on a private X server.
 
-    python3 bench/measure.py BUILD_DIR
+    python3 bench/measure.py BUILD_DIR [--runs N] [--display N] [--stress]
+                             [--game-env NAME=VALUE ...] [--only game|baseline]
 
-Starts Xvfb, then for each program: the time from launch to its mapped window; for the
-game, a 30-second game played with held arrow keys, its real length from Start to the
-result box, its frame ticks (as the measuring build counts them) and the CPU time the
-30 seconds took (from /proc), beside the same 30 seconds of the baseline; for both, the CPU
-time and peak resident memory over the same span of running (from /usr/bin/time), and the
-peak of private memory (RssAnon in /proc), which leaves out shared libraries and fonts.
-Prints the figures and how they compare with the targets. Asserts nothing."""
+The baseline (bench/baseline.cpp) has the game's seven-entry menu bar, repaints a 400 x 250
+image every 30 ms for 30 seconds after F2 and then shows one message box, so both programs
+pay for the same toolkit parts. Runs alternate, game then baseline, N of each (5 unless
+told). In each run the script:
 
+- times start-up from launch to the map event of the program's window, which it receives
+  by listening on the X server's root window;
+- presses F2 half a second after the window maps, then holds arrow keys for 28 seconds (the
+  same keys for both) until the result box appears;
+- reads from the program itself the span from Start to the box, its frame ticks, the CPU
+  time the process used over the span and, for the game, the median, 99th percentile and
+  longest interval between frame ticks;
+- reads the X server's CPU time over the same span from /proc;
+- counts the font files the process has mapped while the box is shown, closes the box and
+  the window, and takes the peak resident memory of the whole run from /usr/bin/time.
+
+With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. Each program,
+and stress-ng, runs in a session of its own, as programs started from a desktop or another
+terminal do: the kernel's scheduler groups processes by session, and would otherwise weigh
+the measured program together with the script and whatever else shares its session.
+Prints each run, then medians and ratios against the targets. Asserts nothing."""
+
+import argparse
+import ctypes
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,89 +39,127 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "x11"))
 import xwin  # noqa: E402
 
-RUN_SECONDS = 33  # launch, a 30-second game, the result box, close
+_x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+_x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+MAP_NOTIFY = 19
 
 
-def start_xvfb():
-    for number in range(150, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
-                                       "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
-            os.environ["DISPLAY"] = f":{number}"
-            for _ in range(100):
-                if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                    return server
-                time.sleep(0.05)
-            server.kill()
-    raise RuntimeError("no X server")
+class _MapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
 
 
-class PrivateMemory:
-    """Samples the program's private (anonymous) resident memory while it runs: the part
-    that is its own, apart from the pages of shared libraries and fonts."""
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("map", _MapEvent), ("pad", ctypes.c_long * 24)]
 
-    def __init__(self, time_process):
-        self.peak_kib = 0
-        self._parent = time_process.pid
-        self._stop = threading.Event()
+
+class MapWatcher:
+    """Notes when a top-level window with a given title is mapped, from the X server's own
+    notification: no polling for the window."""
+
+    def __init__(self, title):
+        self.title = title.encode()
+        self.mapped_at = None
+        self._display = _x11.XOpenDisplay(None)
+        if not self._display:
+            raise RuntimeError("cannot open the X display")
+        _x11.XSelectInput(self._display, _x11.XDefaultRootWindow(self._display),
+                          SUBSTRUCTURE_NOTIFY_MASK)
+        _x11.XSync(self._display, 0)
+        self._done = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
+    def _name(self, window):
+        name = ctypes.c_char_p()
+        if not _x11.XFetchName(self._display, window, ctypes.byref(name)) or not name.value:
+            return b""
+        value = name.value
+        _x11.XFree(name)
+        return value
+
     def _run(self):
-        while not self._stop.wait(0.1):
-            try:
-                children = open(f"/proc/{self._parent}/task/{self._parent}/children").read()
-                for pid in children.split():
-                    for line in open(f"/proc/{pid}/status"):
-                        if line.startswith("RssAnon:"):
-                            self.peak_kib = max(self.peak_kib, int(line.split()[1]))
-            except OSError:
-                pass
+        import select
+        fd = _x11.XConnectionNumber(self._display)
+        event = _Event()
+        while not self._done.is_set():
+            while _x11.XPending(self._display):
+                _x11.XNextEvent(self._display, ctypes.byref(event))
+                if (event.type == MAP_NOTIFY and not event.map.override_redirect
+                        and self.mapped_at is None and self._name(event.map.window) == self.title):
+                    self.mapped_at = time.monotonic()
+                    self._done.set()
+            select.select([fd], [], [], 0.05)
 
-    def stop(self):
-        self._stop.set()
+    def wait(self, timeout):
+        self._done.wait(timeout)
+        self._done.set()
         self._thread.join()
-        return self.peak_kib
+        _x11.XCloseDisplay(self._display)
+        return self.mapped_at
 
 
-def cpu_seconds(time_process):
-    """CPU seconds used so far by the program that /usr/bin/time runs."""
+def start_xvfb(number):
+    numbers = [number] if number is not None else range(150, 200)
+    for n in numbers:
+        if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-noreset",
+                                   "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = f":{n}"
+        for _ in range(200):
+            display = _x11.XOpenDisplay(f":{n}".encode())
+            if display:
+                _x11.XCloseDisplay(display)
+                return server
+            time.sleep(0.05)
+        server.terminate()
+        server.wait()
+    raise RuntimeError("no X server")
+
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
+
+
+def child_pid(time_process):
     parent = time_process.pid
-    total = 0
-    for pid in open(f"/proc/{parent}/task/{parent}/children").read().split():
-        fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-        total += int(fields[11]) + int(fields[12])  # utime and stime
-    return total / os.sysconf("SC_CLK_TCK")
+    for _ in range(100):
+        children = open(f"/proc/{parent}/task/{parent}/children").read().split()
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    raise RuntimeError("the program did not start")
 
 
-def launch(program, title, runtime):
-    """Starts program under /usr/bin/time; returns (process, time file, startup seconds, window)."""
-    stats = tempfile.NamedTemporaryFile(delete=False, dir=runtime.name)
-    env = dict(os.environ, XDG_RUNTIME_DIR=runtime.name, QT_QPA_PLATFORM="xcb")
-    started = time.monotonic()
-    process = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", stats.name, program],
-                               env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, text=True)
-    memory = PrivateMemory(process)
-    windows = xwin.find_windows(title, 20)
-    if not windows:
-        process.kill()
-        raise RuntimeError(f"{program}: no window")
-    return process, (stats.name, memory), time.monotonic() - started, windows[0]
-
-
-def finish(process, stats, window):
-    """Closes the window; the output, CPU seconds, peak resident and peak private KiB."""
-    stats_file, memory = stats
-    xwin.request_close(window)
-    out, err = process.communicate(timeout=20)
-    user, system, peak_kib = open(stats_file).read().split()[-3:]
-    return out, err, float(user) + float(system), (int(peak_kib), memory.stop())
+def mapped_fonts(pid):
+    """Font files the process has mapped."""
+    files = set()
+    for line in open(f"/proc/{pid}/maps"):
+        path = line.split()[-1]
+        if "/fonts/" in path and path.lower().endswith((".ttf", ".otf", ".ttc", ".pfb")):
+            files.add(path)
+    return sorted(files)
 
 
 def steer():
-    """Held keys for 28 seconds: a zigzag of Right and Left with Down, as a player steers.
-    The baseline gets the same keys, so that both pay for the same input."""
+    """Held keys for 28 seconds: a zigzag of Right and Left with Down, as a player steers."""
     for lap in range(14):
         key = "Right" if lap % 2 == 0 else "Left"
         xwin.xdotool("keydown", key, "keydown", "Down")
@@ -112,66 +168,127 @@ def steer():
         time.sleep(1.0)
 
 
-def play(build, runtime):
-    process, stats, startup, window = launch(os.path.join(build, "bench", "torvimo_measured"),
-                                             "Torvimo", runtime)
+def run(program, title, env, xserver):
+    """One run of a program; a dict of its figures."""
+    runtime = tempfile.TemporaryDirectory()
+    stats = os.path.join(runtime.name, "time")
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime.name, QT_QPA_PLATFORM="xcb", **env)
+    watcher = MapWatcher(title)
     launched = time.monotonic()
-    time.sleep(0.5)
-    xwin.xdotool("key", "F2")
-    cpu_at_start = cpu_seconds(process)
-    steer()
-    box = []
-    while not box and time.monotonic() - launched < 60:
-        box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != window]
-    game_cpu = cpu_seconds(process) - cpu_at_start
-    xwin.xdotool("key", "Return")
-    time.sleep(max(0.0, RUN_SECONDS - (time.monotonic() - launched)))
-    out, err, cpu, peak = finish(process, stats, window)
-    figures = dict(line.split("=") for line in out.split() if "=" in line)
-    return (startup, cpu, peak, float(figures["game_seconds"]), int(figures["frame_ticks"]),
-            game_cpu, err)
+    process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", stats, program], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        mapped = watcher.wait(20)
+        if mapped is None:
+            raise RuntimeError(f"{program}: no window mapped")
+        pid = child_pid(process)
+        window = xwin.find_windows(title, 10)[0]
+        time.sleep(0.5)
+        server_cpu = cpu_seconds(xserver.pid)
+        xwin.xdotool("key", "F2")
+        steer()
+        box = []
+        while not box and time.monotonic() - launched < 60:
+            box = [w for w in xwin.find_windows(title, 0.5) if w != window]
+        server_cpu = cpu_seconds(xserver.pid) - server_cpu
+        time.sleep(0.5)
+        fonts = mapped_fonts(pid)
+        xwin.xdotool("key", "Return")
+        time.sleep(0.5)
+        xwin.request_close(window)
+        out, err = process.communicate(timeout=20)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    figures = dict(field.split("=") for field in out.split() if "=" in field)
+    result = {name: float(value) for name, value in figures.items()}
+    result.update(startup=mapped - launched, server_cpu=server_cpu, fonts=fonts,
+                  peak_mib=int(open(stats).read().split()[-1]) / 1024, stderr=err.strip())
+    runtime.cleanup()
+    return result
 
 
-def baseline(build, runtime):
-    process, stats, startup, window = launch(os.path.join(build, "bench", "qt_baseline"),
-                                             "Baseline", runtime)
-    time.sleep(0.5)
-    cpu_at_start = cpu_seconds(process)
-    started = time.monotonic()
-    steer()
-    time.sleep(max(0.0, 30 - (time.monotonic() - started)))
-    game_cpu = cpu_seconds(process) - cpu_at_start
-    time.sleep(RUN_SECONDS - 30.5)
-    _, err, cpu, peak = finish(process, stats, window)
-    return startup, cpu, peak, game_cpu, err
+def median(runs, key):
+    return statistics.median(r[key] for r in runs)
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    server = start_xvfb()
-    runtime = tempfile.TemporaryDirectory()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--display", type=int)
+    parser.add_argument("--stress", action="store_true")
+    parser.add_argument("--game-env", action="append", default=[])
+    parser.add_argument("--only", choices=["game", "baseline"])
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    game_env = dict(item.split("=", 1) for item in args.game_env)
+    programs = [("game", os.path.join(build, "bench", "torvimo_measured"), "Torvimo", game_env),
+                ("baseline", os.path.join(build, "bench", "qt_baseline"), "Baseline", {})]
+    programs = [p for p in programs if args.only in (None, p[0])]
+
+    server = start_xvfb(args.display)
+    stress = None
+    if args.stress:
+        stress = subprocess.Popen(["stress-ng", "--cpu", "2", "--quiet"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
+    results = {name: [] for name, *_ in programs}
     try:
-        b_start, b_cpu, b_peak, b_game_cpu, b_err = baseline(build, runtime)
-        g_start, g_cpu, g_peak, length, ticks, g_game_cpu, g_err = play(build, runtime)
+        for i in range(args.runs):
+            for name, program, title, env in programs:
+                r = run(program, title, env, server)
+                results[name].append(r)
+                pacing = ""
+                if "interval_p99_ms" in r:
+                    pacing = (f" interval median {r['interval_median_ms']:.2f} ms,"
+                              f" p99 {r['interval_p99_ms']:.2f} ms,"
+                              f" max {r['interval_max_ms']:.2f} ms")
+                print(f"run {i + 1} {name:8}: start-up {r['startup']:.3f} s,"
+                      f" CPU {r['cpu_seconds']:.3f} s (X server {r['server_cpu']:.2f} s),"
+                      f" peak {r['peak_mib']:.1f} MiB, length {r['game_seconds']:.3f} s,"
+                      f" ticks {r['frame_ticks']:.0f},{pacing}"
+                      f" fonts {[os.path.basename(f) for f in r['fonts']]}", flush=True)
+                if r["stderr"]:
+                    print("  stderr:", r["stderr"], flush=True)
     finally:
-        server.kill()
-        runtime.cleanup()
-    print(f"{'':24}{'torvimo':>12}{'baseline':>12}{'ratio':>8}")
-    print(f"{'start-up to window (s)':24}{g_start:12.3f}{b_start:12.3f}{g_start / b_start:8.2f}")
-    print(f"{'CPU over the run (s)':24}{g_cpu:12.2f}{b_cpu:12.2f}{g_cpu / b_cpu:8.2f}")
-    print(f"{'CPU over the 30 s (s)':24}{g_game_cpu:12.2f}{b_game_cpu:12.2f}"
-          f"{g_game_cpu / b_game_cpu:8.2f}")
-    print(f"{'peak resident (KiB)':24}{g_peak[0]:12d}{b_peak[0]:12d}{g_peak[0] / b_peak[0]:8.2f}")
-    print(f"{'peak private (KiB)':24}{g_peak[1]:12d}{b_peak[1]:12d}{g_peak[1] / b_peak[1]:8.2f}")
-    print(f"game length Start to result box: {length:.3f} s (target 30.0 +- 0.1)")
-    print(f"frame ticks in the game: {ticks} (target at least 990 of 1000)")
-    for name, ok in [("game length", abs(length - 30.0) <= 0.1), ("frame ticks", ticks >= 990),
-                     ("CPU while playing within 10 % of baseline", g_game_cpu <= 1.1 * b_game_cpu),
-                     ("peak resident memory within 10 % of baseline", g_peak[0] <= 1.1 * b_peak[0]),
-                     ("peak private memory within 10 % of baseline", g_peak[1] <= 1.1 * b_peak[1])]:
-        print(f"{'met' if ok else 'MISSED'}: {name}")
-    if g_err or b_err:
-        print("stderr:", g_err, b_err)
+        if stress:
+            stress.terminate()
+            stress.wait()
+        server.terminate()
+        server.wait()
+
+    print()
+    rows = [("start-up to mapped window (s)", "startup", "{:.3f}", 1.1),
+            ("CPU over the 30-second game (s)", "cpu_seconds", "{:.3f}", 0.6),
+            ("X server CPU over the game (s)", "server_cpu", "{:.2f}", None),
+            ("peak resident memory (MiB)", "peak_mib", "{:.1f}", 1.10)]
+    names = list(results)
+    print(f"{'median of ' + str(args.runs) + ' runs':34}" + "".join(f"{n:>12}" for n in names)
+          + ("       ratio  target" if len(names) == 2 else ""))
+    for label, key, form, target in rows:
+        values = [median(results[n], key) for n in names]
+        line = f"{label:34}" + "".join(f"{form.format(v):>12}" for v in values)
+        if len(names) == 2:
+            ratio = values[0] / values[1] if values[1] else float("nan")
+            line += f"{ratio:12.2f}"
+            if target is not None:
+                line += f"  <= {target:.2f} {'met' if ratio <= target else 'MISSED'}"
+        print(line)
+    if "game" in results:
+        game = results["game"]
+        lengths = [r["game_seconds"] for r in game]
+        ticks = [r["frame_ticks"] for r in game]
+        print(f"game length Start to box: {min(lengths):.3f}-{max(lengths):.3f} s"
+              f" (target 30.0 +- 0.1); frame ticks {min(ticks):.0f}-{max(ticks):.0f}"
+              f" (target >= 999 of 1000)")
+        print(f"tick interval: median {median(game, 'interval_median_ms'):.2f} ms,"
+              f" p99 {median(game, 'interval_p99_ms'):.2f} ms (worst run"
+              f" {max(r['interval_p99_ms'] for r in game):.2f}),"
+              f" max {median(game, 'interval_max_ms'):.2f} ms (worst run"
+              f" {max(r['interval_max_ms'] for r in game):.2f}); targets p99 <= 31.5, max <= 40")
 
 
 if __name__ == "__main__":
