@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <cstring>
+#include <map>
 
 namespace torvimo {
 namespace {
