@@ -192,6 +192,16 @@ class Torvimo:
         if not xwin.has_focus(window, 20):
             raise AssertionError(f"window {window} did not take the keyboard")
 
+    def lime_once_drawn(self, field, timeout=5.0):
+        """Lime pixels in field once a ball shows there, or as they stand after timeout: a
+        loaded machine, or Wine, may take longer than a frame to show the first one."""
+        end = time.monotonic() + timeout
+        while True:
+            count = self.shot().count(LIME, *field)
+            if count or time.monotonic() > end:
+                return count
+            time.sleep(0.1)
+
     def shot(self):
         return xwin.Shot()
 
@@ -306,8 +316,7 @@ class Modifiers(unittest.TestCase):
             self.assertLess(shot.count(BLACK, game.left, game.top, FIELD_W, FIELD_H),
                             FIELD_W * FIELD_H // 2)
             game.key("alt+s")  # the access key of Start
-            time.sleep(0.3)
-            self.assertEqual(game.shot().count(LIME, game.left, game.top, FIELD_W, FIELD_H), 208)
+            self.assertEqual(game.lime_once_drawn((game.left, game.top, FIELD_W, FIELD_H)), 208)
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
@@ -397,7 +406,7 @@ class MenuBar(unittest.TestCase):
             field = (game.left, game.top, game.field_w, game.field_h)
             self.assertEqual(game.shot().count(LIME, *field), 0, "the label started a game")
             click(entries[0])
-            self.assertEqual(game.shot().count(LIME, *field), 208, "Start started a game")
+            self.assertEqual(game.lime_once_drawn(field), 208, "Start started a game")
             game.hold("Right", 0.3)
             click(entries[0])
             cols, _ = game.ball(game.shot())
