@@ -33,9 +33,14 @@ class Faults(unittest.TestCase):
         return waited
 
     def moving(self):
+        # Several looks: a ball at full speed comes back to the same place every 20 ticks,
+        # and a loaded machine can stretch the time between two screenshots to that.
         first = self.game.ball(self.game.shot())
-        time.sleep(0.2)
-        return self.game.ball(self.game.shot()) != first
+        for _ in range(3):
+            time.sleep(0.2)
+            if self.game.ball(self.game.shot()) != first:
+                return True
+        return False
 
     def test_key_storm(self):
         self.game.key("F2")
