@@ -32,6 +32,15 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Torvi
 SYSTEM_DLLS = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "WINMM.dll", "ole32.dll", "msvcrt.dll"}
 
 
+STARTED = time.monotonic()
+
+
+def step(text):
+    """A line on the test's progress, so that a run cut short by its time limit shows where
+    it was."""
+    print(f"[{time.monotonic() - STARTED:5.1f} s] {text}", file=sys.stderr, flush=True)
+
+
 def built(pattern):
     found = glob.glob(os.path.join(BUILD, pattern))
     if len(found) != 1:
@@ -49,15 +58,18 @@ def documents():
 
 def play_a_game(test, game):
     """Start, steering, the clock, the result box and closing: a whole game."""
+    step("the window is up; a game")
     game.key("F2")
-    time.sleep(0.3)
-    cols, rows = game.ball(game.shot())
-    test.assertEqual((cols[0], rows[0]), (20, 12), "the ball at rest at its start")
+    shot = game.first_frame()
+    cols, rows = game.ball(shot)
+    test.assertEqual((cols[0], rows[0]), (20, 12),
+                     f"the ball at rest at its start: {game.describe(shot)}")
     game.hold("Right", 0.4)
     time.sleep(0.2)
     test.assertNotEqual(game.ball(game.shot())[0][0], 20, "Right moved the ball")
     _, waited = e2e.wait_for_box(game, 45)
     test.assertGreater(waited, 25, "the game lasted its 30 seconds")
+    step("the result box is up")
     game.key("Return")
     time.sleep(0.5)
     test.assertEqual([w for w in xwin.find_windows("Torvimo", 1) if w != game.window], [],
@@ -93,7 +105,9 @@ class Zip(unittest.TestCase):
         self.assertIn("--type=16", resources)  # version information
         self.assertIn("--type=24", resources)  # application manifest
 
+        step("making a prefix")
         with wineprefix.Prefix() as prefix:
+            step("starting the unpacked program")
             game = e2e.Torvimo(program=e2e.Program(program, prefix))
             try:
                 play_a_game(self, game)
@@ -111,11 +125,13 @@ class Installer(unittest.TestCase):
         manifest = subprocess.run(["wrestool", "-x", "--raw", "--type=24", setup], check=True,
                                   capture_output=True, text=True).stdout
         self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
+        step("making a prefix")
         with wineprefix.Prefix() as prefix:
             user = prefix.drive_c("users", pwd.getpwuid(os.getuid()).pw_name)
             before = files_under(user)
 
             # A silent install, with no administrator rights asked for.
+            step("installing")
             self.assertEqual(prefix.run([setup, "/S"], **quiet).returncode, 0)
             prefix.wait()
             installed = os.path.join(user, "AppData", "Local", "Programs", "Torvimo")
@@ -131,6 +147,7 @@ class Installer(unittest.TestCase):
             self.assertTrue(target.encode() in link or target.encode("utf-16-le") in link,
                             "the shortcut starts the installed program")
 
+            step("checking the uninstall entry")
             entry = prefix.run(["reg", "query", UNINSTALL_KEY], capture_output=True,
                                text=True).stdout
             values = {line.split()[0]: line.split(None, 2)[2] for line in entry.splitlines()
@@ -145,6 +162,7 @@ class Installer(unittest.TestCase):
                 "/", "\\")
             program = e2e.Program(os.path.join(installed, "torvimo.exe"), prefix,
                                   ["start", "/wait", windows_shortcut])
+            step("starting the game from its shortcut")
             game = e2e.Torvimo(program=program)
             try:
                 play_a_game(self, game)
@@ -155,8 +173,10 @@ class Installer(unittest.TestCase):
             # A silent uninstall takes away all of it. The uninstaller runs from a copy of
             # itself in the temporary folder, so that it can delete the original; Windows
             # deletes that copy at the next start, and its empty folder is all that is left.
+            step("uninstalling")
             self.assertEqual(prefix.run([uninstaller, "/S"], **quiet).returncode, 0)
             prefix.wait()
+            step("restarting Windows")
             prefix.restart()
             left = files_under(user) - before
             temporary = {f for f in left if re.fullmatch(r"Temp/~nsu\d+\.tmp", f)}

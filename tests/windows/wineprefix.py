@@ -33,6 +33,10 @@ FONT_REPLACEMENTS = {
 }
 
 
+# Seconds that any one step of Wine's may take before a test calls it hung.
+TIMEOUT = 120
+
+
 def registry_file():
     """The prefix's settings as a .reg file: UTF-16 with a byte-order mark, CRLF lines."""
     lines = ["Windows Registry Editor Version 5.00", "",
@@ -57,7 +61,7 @@ def make(prefix):
     """Makes the prefix at prefix and applies the settings; waits until Wine is idle."""
     env = environment(prefix)
     subprocess.run(["wineboot", "-i"], env=env, check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
     fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
     for font in glob.glob(os.path.join(WINE_FONTS, "*")):
         target = os.path.join(fonts, os.path.basename(font))
@@ -67,9 +71,10 @@ def make(prefix):
     with open(reg, "wb") as f:
         f.write(registry_file())
     subprocess.run(["wine", "reg", "import", reg], env=env, check=True,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=TIMEOUT)
     os.remove(reg)
-    subprocess.run(["wineserver", "-w"], env=env, check=True)
+    subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=TIMEOUT)
 
 
 def remove(prefix):
@@ -105,16 +110,41 @@ class Prefix:
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
 
-    def run(self, args, **kwargs):
-        """Runs a program under this prefix's Wine, as subprocess.run does."""
-        return subprocess.run(["wine", *args], env=self.env, **kwargs)
+    def run(self, args, timeout=TIMEOUT, **kwargs):
+        """Runs a program under this prefix's Wine, as subprocess.run does, with no standard
+        input; one that has not ended within timeout seconds fails with the prefix's
+        processes named."""
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        try:
+            return subprocess.run(["wine", *args], env=self.env, timeout=timeout, **kwargs)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{args} still running after {timeout} s; "
+                                 f"running: {self.processes()}") from None
 
     def popen(self, args, **kwargs):
         return subprocess.Popen(["wine", *args], env=self.env, **kwargs)
 
-    def wait(self):
+    def wait(self, timeout=TIMEOUT):
         """Waits until every program of the prefix has ended and Wine has wound down."""
-        subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+        try:
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"Wine still running after {timeout} s: "
+                                 f"{self.processes()}") from None
+
+    def processes(self):
+        """The command lines of the programs running in this prefix."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if f"WINEPREFIX={self.path}".encode() not in f.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    found.append(f.read().replace(b"\0", b" ").decode(errors="replace").strip())
+            except OSError:
+                continue
+        return found
 
     def restart(self):
         """Restarts Windows in the prefix: files marked for deletion at the next start go."""

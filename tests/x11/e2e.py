@@ -51,18 +51,32 @@ class Program:
                 atexit.register(self.prefix.close)
             # Wine moves the keyboard focus between its windows (to the result box and back)
             # by asking the window manager; without one the keys stay with the main window.
-            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
-                                                   stdout=subprocess.DEVNULL,
-                                                   stderr=subprocess.DEVNULL)
+            self.start_window_manager()
             atexit.register(self.stop_window_manager)
-            if not xwin.window_manager_running(30):
-                raise AssertionError("the window manager did not start")
         # X11 names a window's class after the desktop entry on Linux; Wine names it after
         # the program file.
         self.window_class = "torvimo.exe" if self.windows else "org.torvimo.Torvimo"
         # The toolkit puts every size of the icon theme but the 256-pixel one in the window's
         # X property; Wine puts the window's large and small icons there.
         self.icon_sizes = (16, 32) if self.windows else (16, 32, 48, 64, 128)
+
+    def start_window_manager(self):
+        # Like the game (see Torvimo), the window manager may lose its connection to the X
+        # server to the Wine programs that have just set up the prefix and left: once it
+        # has ended, it is started again.
+        for attempt in range(3):
+            log = tempfile.TemporaryFile()
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=log,
+                                                   stderr=subprocess.STDOUT)
+            if xwin.window_manager_running(30, self.window_manager):
+                return
+            ended = self.window_manager.poll()
+            log.seek(0)
+            said = log.read().decode(errors="replace").strip()
+            if ended is None or attempt == 2:
+                raise AssertionError(f"the window manager did not start (exit {ended}): {said}")
+            print(f"the window manager ended at its start (exit {ended}): {said}",
+                  file=sys.stderr)
 
     def stop_window_manager(self):
         self.window_manager.kill()
@@ -192,15 +206,31 @@ class Torvimo:
         if not xwin.has_focus(window, 20):
             raise AssertionError(f"window {window} did not take the keyboard")
 
-    def lime_once_drawn(self, field, timeout=5.0):
-        """Lime pixels in field once a ball shows there, or as they stand after timeout: a
-        loaded machine, or Wine, may take longer than a frame to show the first one."""
+    def field(self):
+        return self.left, self.top, self.field_w, self.field_h
+
+    def first_frame(self, timeout=5.0):
+        """A shot of the screen once a game's frame fills the playfield: a ball on it and
+        nothing but the game's colours; else the last shot taken in timeout seconds. A loaded
+        machine, or Wine, may take longer than a tick to show a frame after a key or a click,
+        and Wine may show the window's surface before all of it has been copied."""
         end = time.monotonic() + timeout
         while True:
-            count = self.shot().count(LIME, *field)
-            if count or time.monotonic() > end:
-                return count
-            time.sleep(0.1)
+            shot = self.shot()
+            colors = shot.colors(*self.field())
+            if (LIME in colors and colors <= {BLACK, LIME, RED}) or time.monotonic() > end:
+                return shot
+
+    def lime_once_drawn(self, timeout=5.0):
+        """Lime pixels on the playfield once a game's frame shows there."""
+        return self.first_frame(timeout).count(LIME, *self.field())
+
+    def describe(self, shot):
+        """Where the window is and what its playfield shows, for a failure's message."""
+        now = xwin.geometry(self.window)
+        colors = sorted(shot.colors(*self.field()))[:8]
+        return (f"window at {now} (at the start {(self.x, self.y, self.width, self.height)}); "
+                f"playfield colours {colors}")
 
     def shot(self):
         return xwin.Shot()
@@ -235,9 +265,9 @@ class Torvimo:
     def check_client(self, test, shot):
         """The client area is exactly the playfield: every pixel of it shows the field, the
         menu bar ends just above it, and a frame, where there is one, just beside it."""
-        colors = {shot.pixel(self.left + x, self.top + y)
-                  for y in range(self.field_h) for x in range(self.field_w)}
-        test.assertLessEqual(colors, {BLACK, LIME, RED}, "the field fills the client area")
+        colors = shot.colors(*self.field())
+        test.assertLessEqual(colors, {BLACK, LIME, RED},
+                             f"the field fills the client area: {self.describe(shot)}")
         edges = [(self.left + x, self.top - 1) for x in range(self.field_w)]
         if self.border:
             edges += [(self.left - 1, self.top + y) for y in range(self.field_h)]
@@ -266,8 +296,7 @@ class Steering(unittest.TestCase):
         game = Torvimo()
         try:
             game.key("F2")
-            time.sleep(0.3)
-            shot = game.shot()
+            shot = game.first_frame()
             game.check_client(self, shot)
             cols, rows = game.ball(shot)
             self.assertEqual((cols[0], cols[-1]), (20, 35), "ball at rest at (20, 12)")
@@ -316,7 +345,8 @@ class Modifiers(unittest.TestCase):
             self.assertLess(shot.count(BLACK, game.left, game.top, FIELD_W, FIELD_H),
                             FIELD_W * FIELD_H // 2)
             game.key("alt+s")  # the access key of Start
-            self.assertEqual(game.lime_once_drawn((game.left, game.top, FIELD_W, FIELD_H)), 208)
+            shot = game.first_frame()
+            self.assertEqual(shot.count(LIME, *game.field()), 208, game.describe(shot))
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
@@ -338,9 +368,10 @@ class Desktop(unittest.TestCase):
             self.assertLessEqual(abs(game.x + game.width / 2 - shot.width / 2), 1)
             self.assertLessEqual(abs(game.y + game.height / 2 - shot.height / 2), 1)
             game.key("F2")
-            time.sleep(0.3)
-            cols, rows = game.ball(game.shot())
-            self.assertEqual((cols[0], cols[-1], rows[0], rows[-1]), (20, 35, 12, 27))
+            shot = game.first_frame()
+            cols, rows = game.ball(shot)
+            self.assertEqual((cols[0], cols[-1], rows[0], rows[-1]), (20, 35, 12, 27),
+                             game.describe(shot))
             game.key("F10")  # the menu bar's key on Windows must not take the arrows either
             game.hold("Down", 0.2)
             time.sleep(0.2)
@@ -406,7 +437,9 @@ class MenuBar(unittest.TestCase):
             field = (game.left, game.top, game.field_w, game.field_h)
             self.assertEqual(game.shot().count(LIME, *field), 0, "the label started a game")
             click(entries[0])
-            self.assertEqual(game.lime_once_drawn(field), 208, "Start started a game")
+            shot = game.first_frame()
+            self.assertEqual(shot.count(LIME, *field), 208,
+                             f"Start started a game: {game.describe(shot)}")
             game.hold("Right", 0.3)
             click(entries[0])
             cols, _ = game.ball(game.shot())
@@ -426,16 +459,14 @@ class HiDpi(unittest.TestCase):
         game = Torvimo(scale)
         try:
             game.key("F2")
-            time.sleep(0.3)
-            shot = game.shot()
+            shot = game.first_frame()
             game.check_client(self, shot)
             cols, rows = game.ball(shot)
             scale = game.scale
             self.assertEqual((cols[0], rows[0]), (round(20 * scale), round(12 * scale)))
             self.assertEqual(len(cols), round(16 * scale))
             # Scaled by whole pixels: nothing but the three colours of the game, no blend.
-            colors = {shot.pixel(game.left + x, game.top + y)
-                      for y in range(game.field_h) for x in range(game.field_w)}
+            colors = shot.colors(*game.field())
             self.assertLessEqual(colors, {BLACK, LIME, RED})
         finally:
             rc, out, err = game.close()
@@ -484,8 +515,7 @@ class FullGame(unittest.TestCase):
             time.sleep(0.3)
             self.assertEqual(game.ball(game.shot()), before, "no tick runs after the game")
             game.key("F2")
-            time.sleep(0.3)
-            cols, rows = game.ball(game.shot())
+            cols, rows = game.ball(game.first_frame())
             self.assertEqual((cols[0], rows[0]), (20, 12), "the next game starts at rest")
 
             # Closing the main window while the box is open ends the program cleanly.

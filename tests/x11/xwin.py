@@ -76,10 +76,11 @@ def find_windows(name, timeout=10.0):
     return []
 
 
-def window_manager_running(timeout=10.0):
-    """Whether a window manager has taken the screen, waiting up to timeout seconds."""
+def window_manager_running(timeout=10.0, process=None):
+    """Whether a window manager has taken the screen, waiting up to timeout seconds or until
+    process, the window manager's, ends."""
     end = time.monotonic() + timeout
-    while time.monotonic() < end:
+    while time.monotonic() < end and (process is None or process.poll() is None):
         check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                capture_output=True, text=True).stdout
         if "window id" in check:
@@ -168,6 +169,15 @@ class Shot:
     def count(self, color, left, top, width, height):
         return sum(1 for y in range(top, top + height) for x in range(left, left + width)
                    if self.pixel(x, y) == color)
+
+    def colors(self, left, top, width, height):
+        """The set of colours in the area."""
+        found = set()
+        for y in range(top, top + height):
+            start = (y * self.width + left) * 3
+            row = self.data[start:start + width * 3]
+            found.update(row[i:i + 3] for i in range(0, len(row), 3))
+        return {tuple(c) for c in found}
 
     def columns(self, color, left, top, width, height):
         """The x offsets, within the area, of the columns that hold the colour."""
