@@ -65,14 +65,14 @@ class Program:
         # server to the Wine programs that have just set up the prefix and left: once it
         # has ended, it is started again.
         for attempt in range(3):
-            log = tempfile.TemporaryFile()
-            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=log,
-                                                   stderr=subprocess.STDOUT)
-            if xwin.window_manager_running(30, self.window_manager):
-                return
-            ended = self.window_manager.poll()
-            log.seek(0)
-            said = log.read().decode(errors="replace").strip()
+            with tempfile.TemporaryFile() as log:
+                self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
+                                                       stdout=log, stderr=subprocess.STDOUT)
+                if xwin.window_manager_running(30, self.window_manager):
+                    return
+                ended = self.window_manager.poll()
+                log.seek(0)
+                said = log.read().decode(errors="replace").strip()
             if ended is None or attempt == 2:
                 raise AssertionError(f"the window manager did not start (exit {ended}): {said}")
             print(f"the window manager ended at its start (exit {ended}): {said}",
@@ -162,14 +162,8 @@ class Torvimo:
         # Under a window manager the window is placed, and then given the keyboard, a moment
         # after it shows: its place is read once it has the keyboard.
         self.await_focus()
-        x, y, width, height = xwin.geometry(self.window)
-        self.x, self.y, self.width, self.height = x, y, width, height
-        # The playfield is the bottom of the window's client area, below the menu bar.
-        # Where the program draws its own frame (Windows), its edges are as wide on the left,
-        # the right and the bottom.
-        self.border = (width - self.field_w) // 2
-        self.left = x + self.border
-        self.top = y + height - self.border - self.field_h
+        self.placed = xwin.geometry(self.window)
+        self.locate(self.placed)
         # Drawn, not only shown: the menu bar carries text.
         end = time.monotonic() + 20
         while not self.menu_entries(self.shot())[1]:
@@ -177,6 +171,17 @@ class Torvimo:
                 self.process.kill()
                 raise AssertionError("the window was never drawn")
             time.sleep(0.1)
+
+    def locate(self, geometry):
+        """Takes the window's place on the screen, and the playfield's within it."""
+        x, y, width, height = geometry
+        self.x, self.y, self.width, self.height = x, y, width, height
+        # The playfield is the bottom of the window's client area, below the menu bar.
+        # Where the program draws its own frame (Windows), its edges are as wide on the left,
+        # the right and the bottom.
+        self.border = (width - self.field_w) // 2
+        self.left = x + self.border
+        self.top = y + height - self.border - self.field_h
 
     def find_window(self, timeout=10.0):
         end = time.monotonic() + timeout
@@ -229,11 +234,25 @@ class Torvimo:
         """Where the window is and what its playfield shows, for a failure's message."""
         now = xwin.geometry(self.window)
         colors = sorted(shot.colors(*self.field()))[:8]
-        return (f"window at {now} (at the start {(self.x, self.y, self.width, self.height)}); "
+        return (f"window at {now} (at the start {self.placed}); "
                 f"playfield colours {colors}")
 
     def shot(self):
-        return xwin.Shot()
+        """The screen, with the playfield found where the window now is."""
+        if not self.program.windows:
+            return xwin.Shot()
+        # Wine 8 can read the window's place off the window manager's frame while openbox
+        # is still putting it around the window, before placing it: Wine then believes the
+        # window at (0, 0), and moves it there at its next change of the window, such as
+        # the redraw of the menu bar at Start. That move is Wine's, not the program's (the
+        # program moves its window only before it first shows): the playfield is looked for
+        # where the window is when the shot is taken.
+        while True:
+            before = xwin.geometry(self.window)
+            shot = xwin.Shot()
+            if xwin.geometry(self.window) == before:
+                self.locate(before)
+                return shot
 
     def ball(self, shot):
         """Columns and rows of the playfield that show lime."""
@@ -365,8 +384,9 @@ class Desktop(unittest.TestCase):
             # The whole window, frame included where it draws one, sits in the middle of the
             # screen, which has no panels here.
             shot = game.shot()
-            self.assertLessEqual(abs(game.x + game.width / 2 - shot.width / 2), 1)
-            self.assertLessEqual(abs(game.y + game.height / 2 - shot.height / 2), 1)
+            x, y, width, height = game.placed
+            self.assertLessEqual(abs(x + width / 2 - shot.width / 2), 1)
+            self.assertLessEqual(abs(y + height / 2 - shot.height / 2), 1)
             game.key("F2")
             shot = game.first_frame()
             cols, rows = game.ball(shot)
