@@ -120,6 +120,15 @@ class Program:
         if self.windows:
             self.prefix.wait()
 
+    def abandon(self):
+        """Ends every program of a Windows program's prefix, Wine's own included, which
+        holds on to the program's output; the command lines of those that ran."""
+        if not self.windows:
+            return []
+        running = self.prefix.processes()
+        subprocess.run(["wineserver", "-k"], env=self.prefix.env, timeout=30)
+        return running
+
 
 def default_program():
     """The program named on the command line, set up on first use."""
@@ -150,14 +159,16 @@ class Torvimo:
             if windows:
                 break
             ended = self.process.poll()
+            running = self.program.abandon()
             self.process.kill()
-            _, err = self.process.communicate()
+            _, err = self.process.communicate(timeout=30)
             dropped = (ended == 1 and b"cannot reach the X display" in err) or \
                 ended == -signal.SIGPIPE
             if attempt == 0 and dropped:
                 continue
             self.runtime.cleanup()
-            raise AssertionError(f"the window did not appear (exit {ended}): {err.decode()}")
+            raise AssertionError(f"the window did not appear (exit {ended}; still running: "
+                                 f"{running}): {err.decode()}")
         self.window = windows[0]
         # Under a window manager the window is placed, and then given the keyboard, a moment
         # after it shows: its place is read once it has the keyboard.
