@@ -1,7 +1,7 @@
 """The Windows packages under Wine, each in a fresh prefix: the portable zip unpacked and
 run where it lies, and the installer run silently, its files, shortcut and registry entry
-checked, the installed game played through a game from its shortcut, and the uninstaller
-run, leaving nothing behind. Run under xvfb-run:
+checked, the game started from its shortcut, the installed game played through a game, and
+the uninstaller run, leaving nothing behind. Run under xvfb-run:
 
     packages.py BUILD_DIR Zip|Installer
 """
@@ -74,6 +74,21 @@ def play_a_game(test, game):
     time.sleep(0.5)
     test.assertEqual([w for w in xwin.find_windows("Torvimo", 1) if w != game.window], [],
                      "Return closed the result box")
+
+
+def installed_game_running(prefix):
+    return any(line.lower().endswith(r"\programs\torvimo\torvimo.exe")
+               for line in prefix.processes())
+
+
+def until(condition, timeout):
+    """Whether condition holds within timeout seconds."""
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.1)
+    return True
 
 
 def files_under(root):
@@ -157,12 +172,23 @@ class Installer(unittest.TestCase):
             uninstaller = values["InstallLocation"] + r"\uninstall.exe"
             self.assertEqual(values["QuietUninstallString"], f'"{uninstaller}" /S')
 
-            # The installed game, started from its shortcut, plays a whole game.
+            # The shortcut starts the installed game. Wine's start returns as soon as it has
+            # opened a shortcut, /wait or not, so the game is followed by its window and its
+            # process in the prefix.
+            program = e2e.Program(os.path.join(installed, "torvimo.exe"), prefix)
             windows_shortcut = r"C:\users" + shortcut[len(prefix.drive_c("users")):].replace(
                 "/", "\\")
-            program = e2e.Program(os.path.join(installed, "torvimo.exe"), prefix,
-                                  ["start", "/wait", windows_shortcut])
             step("starting the game from its shortcut")
+            self.assertEqual(prefix.run(["start", windows_shortcut], **quiet).returncode, 0)
+            windows = xwin.find_windows("Torvimo", 30)
+            self.assertEqual(len(windows), 1, "the shortcut started the game")
+            self.assertTrue(installed_game_running(prefix))
+            xwin.request_close(windows[0])
+            self.assertTrue(until(lambda: not installed_game_running(prefix), 20),
+                            "the game started from the shortcut ended when closed")
+
+            # The installed game plays a whole game and ends cleanly.
+            step("starting the installed game")
             game = e2e.Torvimo(program=program)
             try:
                 play_a_game(self, game)
