@@ -53,7 +53,8 @@ def registry_file():
 def environment(prefix, base=None):
     """The environment for running Wine in prefix."""
     env = dict(os.environ if base is None else base)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
     return env
 
 

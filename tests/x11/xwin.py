@@ -143,7 +143,8 @@ class Shot:
     def __init__(self):
         # Read window by window: a plain read of the root window can miss a window's
         # contents (the result box's, under a window manager).
-        ppm = subprocess.run(["/usr/bin/import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+        ppm = subprocess.run(["/usr/bin/import", "-silent", "-window", "root", "-depth", "8",
+                              "ppm:-"],
                              check=True, capture_output=True).stdout
         # A binary PPM: magic, width, height and maximum, each maybe after a comment line.
         fields, pos = [], 0
