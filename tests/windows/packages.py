@@ -81,16 +81,6 @@ def installed_game_running(prefix):
                for line in prefix.processes())
 
 
-def until(condition, timeout):
-    """Whether condition holds within timeout seconds."""
-    end = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.1)
-    return True
-
-
 def files_under(root):
     return {os.path.relpath(os.path.join(top, name), root)
             for top, dirs, names in os.walk(root) for name in dirs + names}
@@ -184,7 +174,7 @@ class Installer(unittest.TestCase):
             self.assertEqual(len(windows), 1, "the shortcut started the game")
             self.assertTrue(installed_game_running(prefix))
             xwin.request_close(windows[0])
-            self.assertTrue(until(lambda: not installed_game_running(prefix), 20),
+            self.assertTrue(xwin.wait_until(lambda: not installed_game_running(prefix), 20),
                             "the game started from the shortcut ended when closed")
 
             # The installed game plays a whole game and ends cleanly.

@@ -237,10 +237,6 @@ class Torvimo:
             if (LIME in colors and colors <= {BLACK, LIME, RED}) or time.monotonic() > end:
                 return shot
 
-    def lime_once_drawn(self, timeout=5.0):
-        """Lime pixels on the playfield once a game's frame shows there."""
-        return self.first_frame(timeout).count(LIME, *self.field())
-
     def describe(self, shot):
         """Where the window is and what its playfield shows, for a failure's message."""
         now = xwin.geometry(self.window)
@@ -321,6 +317,16 @@ class Torvimo:
         return self.process.returncode, out.decode(), err.decode()
 
 
+def down_steers_after(test, game, key):
+    """After key, Down still moves the ball off the row it started on: the arrows stayed
+    with the game."""
+    game.key(key)
+    game.hold("Down", 0.2)
+    time.sleep(0.2)
+    _, rows = game.ball(game.shot())
+    test.assertNotEqual((rows[0], rows[-1]), (12, 27), "Down moved the ball")
+
+
 class Steering(unittest.TestCase):
     def test_arrow_keys_move_and_wrap_the_ball(self):
         game = Torvimo()
@@ -352,11 +358,8 @@ class Steering(unittest.TestCase):
             self.assertTrue(moved, f"ball did not move: {lefts}")
             self.assertTrue(wrapped, f"ball never wrapped: {lefts}")
 
-            game.key("alt")  # a lone Alt must not turn the arrows to the menu bar
-            game.hold("Down", 0.2)
-            time.sleep(0.2)
-            _, rows = game.ball(game.shot())
-            self.assertNotEqual((rows[0], rows[-1]), (12, 27), "Down moved the ball")
+            # A lone Alt must not turn the arrows to the menu bar.
+            down_steers_after(self, game, "alt")
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""), "closing mid-game ends cleanly")
@@ -403,11 +406,8 @@ class Desktop(unittest.TestCase):
             cols, rows = game.ball(shot)
             self.assertEqual((cols[0], cols[-1], rows[0], rows[-1]), (20, 35, 12, 27),
                              game.describe(shot))
-            game.key("F10")  # the menu bar's key on Windows must not take the arrows either
-            game.hold("Down", 0.2)
-            time.sleep(0.2)
-            _, rows = game.ball(game.shot())
-            self.assertNotEqual((rows[0], rows[-1]), (12, 27), "Down moved the ball")
+            # Nor F10, the menu bar's key on Windows.
+            down_steers_after(self, game, "F10")
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))

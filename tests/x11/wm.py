@@ -12,6 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 import xwin  # noqa: E402
+from xwin import wait_until  # noqa: E402
 
 WINDOW_MANAGER = None
 GAME_SECONDS = 30
@@ -32,16 +33,6 @@ def setUpModule():
 def tearDownModule():
     _manager.terminate()
     _manager.wait()
-
-
-def wait_until(predicate, timeout):
-    """The predicate's first true value within timeout seconds, else its last value."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(0.05)
 
 
 def click(x, y):

@@ -59,6 +59,16 @@ def destroy(window):
         _x11.XCloseDisplay(display)
 
 
+def wait_until(predicate, timeout):
+    """The predicate's first true value within timeout seconds, else its last value."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.05)
+
+
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True,
                           text=True).stdout
