@@ -1,0 +1,339 @@
+"""The built game on Wayland with real keys and clicks, in a compositor that shows its output
+in an X window: Weston, mutter (GNOME's) or KWin (Plasma's). A game plays; the result box
+comes up with the keyboard, titled in full, over the game where the compositor places it
+there; Return closes it and F2 right after starts the next game; the main window cannot be
+maximised where the compositor honours a fixed size, and stays whole and centred where it is
+maximised all the same. Run under xvfb-run with the compositor's name and the game's path, on
+an X screen larger than 1024 x 768."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import e2e  # noqa: E402
+import xwin  # noqa: E402
+
+GAME = None
+COMPOSITOR = None
+OUTPUT_W, OUTPUT_H = 1024, 768
+GAME_SECONDS = 30
+FIELD_COLOURS = {e2e.BLACK, e2e.LIME, e2e.RED}
+
+
+def weston(runtime, socket):
+    # Without animations: Weston's fade keeps a closed window holding the keyboard.
+    config = os.path.join(runtime, "weston.ini")
+    with open(config, "w") as out:
+        out.write("[shell]\nanimation=none\nclose-animation=none\nfocus-animation=none\n")
+    return ["weston", "--backend=x11-backend.so", f"--socket={socket}", "--idle-time=0",
+            f"--width={OUTPUT_W}", f"--height={OUTPUT_H}", f"--config={config}",
+            "--use-pixman"], {}
+
+
+def mutter(runtime, socket):
+    return (["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
+             f"--wayland-display={socket}"],
+            {"MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{OUTPUT_W}x{OUTPUT_H}"})
+
+
+def kwin(runtime, socket):
+    # The installed program carries a file capability that a confined machine refuses to
+    # run; a plain copy has none. Its own platform plugin wants the name kwin_wayland.
+    copy = os.path.join(runtime, "bin", "kwin_wayland")
+    os.makedirs(os.path.dirname(copy))
+    shutil.copy(shutil.which("kwin_wayland"), copy)
+    return (["dbus-run-session", "--", copy, "--x11-display", os.environ["DISPLAY"],
+             "--socket", socket], {"KWIN_COMPOSE": "Q"})
+
+
+# What each compositor is asked and what it is held to:
+# start: its command line and environment;
+# server_side: it draws the window's border itself, else the toolkit does;
+# places_box: it lets the program put the box over the game;
+# maximise: how a player asks it to maximise the main window, and whether it honours a
+# fixed size by refusing.
+COMPOSITORS = {
+    "weston": dict(start=weston, panel=40, server_side=False, places_box=False, maximise="button",
+                   refuses=False),
+    "mutter": dict(start=mutter, server_side=False, places_box=False, maximise="super+Up",
+                   refuses=True),
+    "kwin": dict(start=kwin, server_side=True, places_box=True, maximise="double-click",
+                 refuses=True),
+}
+
+
+def screen():
+    shot = xwin.Shot()
+    return shot
+
+
+def ball_on(shot):
+    """(left, top) on the screen of the 16 x 16 lime ball in the compositor's output, or None.
+    Lime elsewhere (the window icon) is not ball-sized."""
+    pixels = set()
+    stride = shot.width * 3
+    lime = bytes(e2e.LIME)
+    for y in range(OUTPUT_H):
+        row = shot.data[y * stride:y * stride + OUTPUT_W * 3]
+        found = row.find(lime)
+        while found >= 0:
+            if found % 3 == 0:
+                pixels.add((found // 3, y))
+            found = row.find(lime, found + 1)
+    # Group touching pixels.
+    groups = []
+    while pixels:
+        todo = [pixels.pop()]
+        group = []
+        while todo:
+            x, y = todo.pop()
+            group.append((x, y))
+            for near in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if near in pixels:
+                    pixels.remove(near)
+                    todo.append(near)
+        groups.append(group)
+    for group in groups:
+        xs = [p[0] for p in group]
+        ys = [p[1] for p in group]
+        if max(xs) - min(xs) == 15 and max(ys) - min(ys) == 15:
+            return min(xs), min(ys)
+    return None
+
+
+def ink_columns(shot, rows, left, right):
+    """Columns in [left, right) where a pixel of the rows stands out from the rows' commonest
+    colour: text and symbols on a title bar."""
+    counts = {}
+    for y in rows:
+        for x in range(left, right):
+            pixel = shot.pixel(x, y)
+            counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+    return sorted({x for y in rows for x in range(left, right)
+                   if sum(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 90})
+
+
+def runs(values, gap):
+    """Runs of sorted numbers whose neighbours lie at most gap apart, as (first, last)."""
+    found = []
+    for v in values:
+        if found and v - found[-1][1] <= gap:
+            found[-1][1] = v
+        else:
+            found.append([v, v])
+    return [tuple(r) for r in found]
+
+
+def title_of(shot, left, right, top, bottom):
+    """(first, last) column of the title text of the title bar whose window spans [left,
+    right) and whose title bar's text lies in rows [top, bottom): the run of ink nearest the
+    middle. The title bar's rows are the topmost rows with ink near the middle."""
+    middle = (left + right) // 2
+    ink_rows = [y for y in range(top, bottom) if ink_columns(shot, [y], middle - 30, middle + 30)]
+    if not ink_rows:
+        return None, []
+    band = list(range(runs(ink_rows, 2)[0][0], runs(ink_rows, 2)[0][1] + 1))
+    pieces = runs(ink_columns(shot, band, left, right), 3)
+    title = min(pieces, key=lambda r: 0 if r[0] <= middle <= r[1] else
+                min(abs(r[0] - middle), abs(r[1] - middle)))
+    return title, [p for p in pieces if p[0] > title[1]]
+
+
+class Nested(unittest.TestCase):
+    def setUp(self):
+        self.kind = COMPOSITORS[COMPOSITOR]
+        self.runtime = tempfile.mkdtemp(prefix="torvimo-wayland-")
+        os.chmod(self.runtime, 0o700)
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        socket = f"torvimo-test-{COMPOSITOR}-{os.getpid()}"
+        command, extra = self.kind["start"](self.runtime, socket)
+        env.update(extra)
+        self.compositor_log = open(os.path.join(self.runtime, "compositor.log"), "w")
+        self.compositor = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                           stdout=self.compositor_log,
+                                           stderr=subprocess.STDOUT, start_new_session=True)
+        self.game = None
+        self.maximised = False
+        path = os.path.join(self.runtime, socket)
+        up = xwin.wait_until(lambda: self.compositor.poll() is not None or (
+            os.path.exists(path) and self.output_shown()), 60)
+        self.assertTrue(up and self.compositor.poll() is None,
+                        f"{COMPOSITOR} did not come up: {self.compositor_tail()}")
+        # Keys reach the compositor once the pointer enters its window.
+        xwin.xdotool("mousemove", str(OUTPUT_W + 50), str(OUTPUT_H + 50))
+        xwin.xdotool("mousemove", str(OUTPUT_W // 2), str(OUTPUT_H - 20))
+        game_env = {k: v for k, v in env.items() if k != "DISPLAY"}
+        game_env.update(WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland",
+                        WAYLAND_DEBUG="client")
+        self.protocol = os.path.join(self.runtime, "client.log")
+        with open(self.protocol, "w") as log:
+            self.game = subprocess.Popen([GAME], env=game_env, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=log)
+
+    def tearDown(self):
+        for process in (self.game, self.compositor):
+            if process and process.poll() is None:
+                try:
+                    os.killpg(process.pid, 15) if process is self.compositor else \
+                        process.terminate()
+                    process.wait(10)
+                except (subprocess.TimeoutExpired, ProcessLookupError):
+                    os.killpg(process.pid, 9) if process is self.compositor else process.kill()
+                    process.wait()
+        self.compositor_log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def output_shown(self):
+        tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                              text=True).stdout
+        return f"{OUTPUT_W}x{OUTPUT_H}+0+0" in tree
+
+    def compositor_tail(self):
+        self.compositor_log.flush()
+        with open(self.compositor_log.name) as log:
+            return log.read()[-2000:]
+
+    def alive(self, what):
+        if self.game.poll() is not None:
+            with open(self.protocol) as log:
+                tail = log.read()[-3000:]
+            self.fail(f"{what} ended the program ({self.game.returncode}): {tail}")
+
+    def start_game(self, timeout):
+        """Presses F2 until the ball shows at rest where a game starts; the playfield's
+        top-left corner on the screen. The last press is kept in pressed."""
+        def started():
+            self.alive("starting")
+            self.pressed = time.monotonic()
+            xwin.xdotool("key", "F2")
+            time.sleep(0.2)
+            ball = ball_on(screen())
+            return ball and (ball[0] - 20, ball[1] - 12)
+        return xwin.wait_until(started, timeout)
+
+    def test_plays_box_and_border(self):
+        field = self.start_game(60)
+        started = self.pressed
+        self.assertTrue(field, "F2 started a game with the ball at rest")
+        left, top = field
+        shot = screen()
+        self.assertEqual(shot.colors(left, top, e2e.FIELD_W, e2e.FIELD_H) - FIELD_COLOURS,
+                         set(), "the whole playfield shows")
+        main_title, buttons = title_of(shot, left, left + e2e.FIELD_W, top - 90,
+                                       top - 1)
+        self.assertIsNotNone(main_title, "the main window's title shows")
+        if self.kind["server_side"]:
+            self.assertEqual(len(buttons), 2, "only minimise and close beside the title")
+
+        # A player's way to maximise: the window keeps its size and place where the
+        # compositor honours a fixed size; elsewhere the playfield stays whole and centred.
+        how = self.kind["maximise"]
+        if how == "button":
+            xwin.xdotool("mousemove", str(left + e2e.FIELD_W - 8 - 18 - 5 - 9),
+                         str(top - 40), "click", "1")
+        elif how == "double-click":
+            xwin.xdotool("mousemove", str(left + e2e.FIELD_W // 2), str(top - 40), "click",
+                         "--repeat", "2", "--delay", "80", "1")
+        else:
+            xwin.xdotool("key", how)
+        time.sleep(1.5)
+        self.alive("maximising")
+        ball = ball_on(screen())
+        self.assertIsNotNone(ball, "the ball whole after maximising")
+        if self.kind["refuses"]:
+            self.assertEqual(ball, (left + 20, top + 12), "the window kept its size and place")
+        else:
+            self.assertNotEqual(ball, (left + 20, top + 12), "the compositor maximised")
+            self.assertLessEqual(abs(ball[0] - 20 + e2e.FIELD_W // 2 - OUTPUT_W // 2), 4,
+                                 "the playfield centred in the maximised window")
+            left, top = ball[0] - 20, ball[1] - 12
+            self.maximised = True
+
+        # The arrows steer.
+        xwin.xdotool("mousemove", str(left + 200), str(top + 125))
+        xwin.xdotool("keydown", "Right")
+        time.sleep(0.4)
+        xwin.xdotool("keyup", "Right")
+        self.assertNotEqual(ball_on(screen()), (left + 20, top + 12), "the arrow steered")
+
+        # The result box, once the game is over.
+        xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
+        # Well before the end: under load a screenshot takes a while.
+        time.sleep(max(0.0, started + GAME_SECONDS - 4 - time.monotonic()))
+        before = screen()
+
+        def box_shown():
+            self.alive("the end of the game")
+            shot = screen()
+            return shot, self.box_area(before, shot, left, top)
+        shot, box = xwin.wait_until(lambda: (lambda r: r if r[1] else None)(box_shown()), 15) \
+            or (None, None)
+        self.assertIsNotNone(box, "the result box showed")
+        time.sleep(0.5)
+        shot = screen()
+        box = self.box_area(before, shot, left, top)
+        bleft, btop, bright, bbottom = box
+        if self.kind["places_box"]:
+            inside = (left <= bleft and bright <= left + e2e.FIELD_W and top <= btop and
+                      bbottom <= top + e2e.FIELD_H)
+            self.assertTrue(inside, f"the box {box} over the playfield at {field}")
+            self.assertLessEqual(abs((bleft + bright) - (2 * left + e2e.FIELD_W)), 6,
+                                 "the box centred on the game")
+        box_title, _ = title_of(shot, bleft, bright, btop, btop + 40)
+        self.assertIsNotNone(box_title, "the box's title shows")
+        self.assertLessEqual(abs((box_title[1] - box_title[0]) - (main_title[1] - main_title[0])),
+                             3, f"the box's title {box_title} as wide as the window's {main_title}")
+
+        # Return closes the box, and F2 a tenth of a second later, as a quick player presses
+        # it, starts the next game: the keyboard is back on the game by then.
+        xwin.xdotool("key", "Return")
+        time.sleep(0.1)
+        xwin.xdotool("key", "F2")
+        restarted = xwin.wait_until(lambda: ball_on(screen()) == (left + 20, top + 12), 5)
+        self.alive("closing the box")
+        self.assertTrue(restarted, "F2 right after Return started a game")
+        self.assertFalse(self.box_area(before, screen(), left, top), "the box closed")
+
+        with open(self.protocol) as log:
+            protocol = log.read()
+        self.assertIn('set_app_id("org.torvimo.Torvimo")', protocol)
+
+    def box_area(self, before, shot, left, top):
+        """(left, top, right, bottom) of what is new on the screen since before, beyond the
+        main window's own changes: the menu bar and its border, which the window's colours
+        and figures change, are left out; on the playfield all that is not its own colours."""
+        changed = []
+        window = (left - 12, top - 90, left + e2e.FIELD_W + 12, top + e2e.FIELD_H + 12)
+        if self.maximised:
+            # The window's title and menu bars run across the top of the screen.
+            window = (0, 0, OUTPUT_W, top - (OUTPUT_H - top - e2e.FIELD_H) + 12)
+        step = 2
+        for y in range(self.kind.get("panel", 0), OUTPUT_H, step):
+            for x in range(0, OUTPUT_W, step):
+                pixel = shot.pixel(x, y)
+                if left <= x < left + e2e.FIELD_W and top <= y < top + e2e.FIELD_H:
+                    if pixel not in FIELD_COLOURS:
+                        changed.append((x, y))
+                elif not (window[0] <= x < window[2] and window[1] <= y < window[3]):
+                    if sum(abs(a - b) for a, b in zip(pixel, before.pixel(x, y))) > 90:
+                        changed.append((x, y))
+        if len(changed) < 200:
+            return None
+        xs = [p[0] for p in changed]
+        ys = [p[1] for p in changed]
+        return min(xs), min(ys), max(xs) + step, max(ys) + step
+
+
+if __name__ == "__main__":
+    # A test stopped for its time still ends the compositor and the game.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    COMPOSITOR = sys.argv.pop(1)
+    GAME = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
