@@ -93,9 +93,7 @@ TEST_F(FormTest, MenuBarHoldsSevenEntriesInOrder)
 TEST_F(FormTest, WindowIsFixedTitledAndHasAPlayfieldOfFourHundredByTwoHundredFifty)
 {
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Torvimo"));
-    // Fixed where the window system honours it; a Wayland compositor may impose a size
-    // that the window has to take, so there it has none.
-    EXPECT_EQ(window().minimumSize() == window().maximumSize(), !WindowsTakeAnySize());
+    EXPECT_EQ(window().minimumSize(), window().maximumSize());
     EXPECT_EQ(window().size(), QSize(400, 250 + bar().height()));
     const Qt::WindowFlags flags = window().windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);

@@ -65,9 +65,14 @@ public:
 void InstallAccessibility();
 void SetAccessibleName(QAction &entry, const QString &name);
 
-// True where the window system may impose any size on a window and end the program when
-// the window does not take it: a Wayland compositor that maximises a window or makes it
-// fullscreen. There windows have no fixed size; what they show keeps its size, centred.
-bool WindowsTakeAnySize();
+// A window of fixed size that a Wayland compositor maximises or makes fullscreen all the
+// same must take the size it is given, or the compositor ends the program: there the window
+// lets go of its fixed size while it is maximised or fullscreen and takes it back after.
+// What it shows keeps its size, centred. Called once for a window, before it first shows.
+void FollowImposedSize(QWidget &window);
+
+// The width a window needs for its title bar to show title whole: the title in a title
+// bar's face, centred between the buttons on either side.
+int TitleBarWidth(const QString &title);
 
 } // namespace torvimo

@@ -3,11 +3,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QWindow>
 
@@ -53,8 +55,8 @@ ButtonKind buttonOf(TMsgDlgBtn button)
     return {QMessageBox::Cancel, mrCancel};
 }
 
-// A message box that, where windows must take any size, drops the fixed size the toolkit
-// gives it when it shows, so that it can follow a maximise request.
+// Where the box keeps a fixed size and a window system may still impose another one, it
+// follows the imposed size.
 class MessageBox : public QMessageBox
 {
 public:
@@ -63,14 +65,28 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        const bool handled = QMessageBox::event(event);
-        if (event->type() == QEvent::Show && WindowsTakeAnySize()) {
-            setMinimumSize(0, 0);
-            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            FollowImposedSize(*this);
         }
-        return handled;
+        return QMessageBox::event(event);
     }
+
+private:
+    bool shown_ = false;
 };
+
+// As a Windows message box widens for its caption, the box is at least as wide as its
+// title bar needs to show the title whole between the title bar's buttons.
+void WidenForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 // While the box is open it is in charge: input meant for any other window is dropped, and
 // whenever another window of the program becomes active, by a click on it or by the
@@ -207,6 +223,7 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
     // Escape takes the Cancel or No button where there is one, else the only button.
     if (buttons.size() <= 1)
         box.setEscapeButton(first);
+    WidenForTitle(box);
     runModal(box);
 
     const QAbstractButton *clicked = box.clickedButton();

@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +32,14 @@ QString fromUtf8(const std::string &text)
 }
 
 char programName[] = "torvimo";
+
+// Title bars as desktops draw them: text up to 14 pixels high, and on each side of the
+// centred title up to 80 pixels of buttons, icon and margins (three buttons of about 18
+// pixels with their spacing, or the window icon on the other side).
+namespace titleBar {
+constexpr int TextPixels = 14;
+constexpr int ButtonsWidth = 80;
+} // namespace titleBar
 
 // The sizes of the icon theme's pictures, each built into the program.
 constexpr std::array iconSizes = {16, 32, 48, 64, 128, 256};
@@ -133,6 +144,44 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+// Lets a window of fixed size take the size a compositor gives it when it maximises the
+// window or makes it fullscreen, and takes the fixed size back after. The toolkit asks the
+// compositor for a maximised window at once, before the compositor answers with the size, so
+// that the window is free by the time that size comes.
+class ImposedSize : public QObject
+{
+public:
+    explicit ImposedSize(QWidget &window)
+        : QObject(&window)
+        , window_(window)
+    {}
+
+    void follow(Qt::WindowState state)
+    {
+        QLayout *layout = window_.layout();
+        if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
+            if (fixed_.isValid() || window_.minimumSize() != window_.maximumSize())
+                return;
+            fixed_ = window_.minimumSize();
+            fixedLayout_ = layout && layout->sizeConstraint() == QLayout::SetFixedSize;
+            if (fixedLayout_)
+                layout->setSizeConstraint(QLayout::SetNoConstraint);
+            window_.setMinimumSize(0, 0);
+            window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else if (fixed_.isValid() && state != Qt::WindowMinimized) {
+            if (fixedLayout_)
+                layout->setSizeConstraint(QLayout::SetFixedSize);
+            window_.setFixedSize(fixed_);
+            fixed_ = QSize();
+        }
+    }
+
+private:
+    QWidget &window_;
+    QSize fixed_;
+    bool fixedLayout_ = false;
 };
 
 // Windows fonts the descriptions name, and the nearest faces a Linux desktop has.
@@ -273,8 +322,7 @@ void TForm::applyWindow()
         flags |= Qt::WindowMaximizeButtonHint;
     n.window->setWindowFlags(flags);
     if (borderStyle_ == bsSingle)
-        n.window->layout()->setSizeConstraint(WindowsTakeAnySize() ? QLayout::SetNoConstraint
-                                                                   : QLayout::SetFixedSize);
+        n.window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     QFont font = n.window->font();
     if (!font_.Name.empty())
@@ -310,6 +358,8 @@ void TForm::Show()
                       n.window->size()));
         }
     }
+    if (!n.shown)
+        FollowImposedSize(*n.window);
     n.shown = true;
     n.window->show();
     n.window->activateWindow();
@@ -377,9 +427,22 @@ void TApplication::applyDesktopId()
     QCoreApplication::setApplicationName(fromUtf8(desktopId_));
 }
 
-bool WindowsTakeAnySize()
+void FollowImposedSize(QWidget &window)
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    window.winId();
+    if (QWindow *handle = window.windowHandle())
+        QObject::connect(handle, &QWindow::windowStateChanged, new ImposedSize(window),
+                         &ImposedSize::follow);
+}
+
+int TitleBarWidth(const QString &title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setPixelSize(titleBar::TextPixels);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + 2 * titleBar::ButtonsWidth;
 }
 
 int TApplication::Run()
