@@ -69,8 +69,7 @@ COMPOSITORS = {
 
 
 def screen():
-    shot = xwin.Shot()
-    return shot
+    return xwin.Shot()
 
 
 def ball_on(shot):
@@ -271,14 +270,12 @@ class Nested(unittest.TestCase):
 
         def box_shown():
             self.alive("the end of the game")
-            shot = screen()
-            return shot, self.box_area(before, shot, left, top)
-        shot, box = xwin.wait_until(lambda: (lambda r: r if r[1] else None)(box_shown()), 15) \
-            or (None, None)
-        self.assertIsNotNone(box, "the result box showed")
-        time.sleep(0.5)
+            return self.box_area(before, screen(), left, top)
+        self.assertTrue(xwin.wait_until(box_shown, 15), "the result box showed")
+        time.sleep(0.5)  # drawn whole
         shot = screen()
         box = self.box_area(before, shot, left, top)
+        self.assertIsNotNone(box, "the result box stayed")
         bleft, btop, bright, bbottom = box
         if self.kind["places_box"]:
             inside = (left <= bleft and bright <= left + e2e.FIELD_W and top <= btop and
