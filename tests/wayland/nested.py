@@ -242,7 +242,10 @@ class Nested(unittest.TestCase):
                          "--repeat", "2", "--delay", "80", "1")
         else:
             xwin.xdotool("key", how)
-        time.sleep(1.5)
+        if self.kind["refuses"]:
+            time.sleep(1.5)
+        else:
+            xwin.wait_until(lambda: ball_on(screen()) not in (None, (left + 20, top + 12)), 10)
         self.alive("maximising")
         ball = ball_on(screen())
         self.assertIsNotNone(ball, "the ball whole after maximising")
@@ -260,7 +263,8 @@ class Nested(unittest.TestCase):
         xwin.xdotool("keydown", "Right")
         time.sleep(0.4)
         xwin.xdotool("keyup", "Right")
-        self.assertNotEqual(ball_on(screen()), (left + 20, top + 12), "the arrow steered")
+        steered = xwin.wait_until(lambda: ball_on(screen()) != (left + 20, top + 12), 5)
+        self.assertTrue(steered, "the arrow steered")
 
         # The result box, once the game is over.
         xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
