@@ -28,8 +28,9 @@ FIELD_W, FIELD_H = 400, 250
 ENTRY_GAP = 5
 # Seconds that a game's length measured from the outside, from the key press that starts
 # it to its result box seen on the screen, may take beyond the game's own: Wine on a loaded
-# machine takes up to about 0.3 s to take the key and show the box.
-MEASURE_SLACK = 0.4
+# machine has taken up to 0.45 s to take the key and show the box. A game held back by the
+# input, as it was, took 36 s and more.
+MEASURE_SLACK = 0.6
 
 
 def is_ink(pixel):
