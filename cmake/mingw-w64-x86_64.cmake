@@ -1,7 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (posix thread model):
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The C and C++ run-times and winpthread are linked statically, so torvimo.exe needs no DLL
-# beside it. Test programs run under Wine.
+# Test programs run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -18,7 +17,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Header-only libraries come from the host, each on its own (see that folder).
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-packages)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# libstdc++, libgcc and winpthread are linked statically, so torvimo.exe needs no DLL beside
+# it; the C run-time is the system's msvcrt.dll. The program starts on Windows 7 (6.1), as its
+# header says. Builds of the same sources give the same bytes: no time stamp in the header
+# and no build folder in the program.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ \
+-Wl,--major-os-version,6,--minor-os-version,1 \
+-Wl,--major-subsystem-version,6,--minor-subsystem-version,1 -Wl,--no-insert-timestamp")
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. \
+-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
 
 # Programs that the build or CTest runs go to Wine, in a prefix of the build's own.
 find_program(WINE_PROGRAM NAMES wine REQUIRED)

@@ -30,33 +30,52 @@ set_source_files_properties(${TORVIMO_RC} TARGET_DIRECTORY torvimo
 add_dependencies(torvimo torvimo_icon)
 set_target_properties(torvimo PROPERTIES WIN32_EXECUTABLE ON)
 
-# Both packages hold the same files: the stripped program, the README and, where the source
-# has one, the licence.
+# Both packages hold the same files: the stripped program, and for the Windows player a
+# README.txt and, where the source has one, the licence as LICENSE.txt, both with Windows
+# line endings.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(package_name torvimo-${PROJECT_VERSION}-win64)
 set(stage ${PROJECT_BINARY_DIR}/package/${package_name})
 set(TORVIMO_ZIP ${PROJECT_BINARY_DIR}/${package_name}.zip)
 set(TORVIMO_SETUP ${PROJECT_BINARY_DIR}/${package_name}-setup.exe)
-set(documents COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${stage}/README.md)
+set(documents_dir ${PROJECT_BINARY_DIR}/res/windows)
+set(VERSION ${PROJECT_VERSION})
+configure_file(res/windows/README.txt ${documents_dir}/README.txt @ONLY NEWLINE_STYLE CRLF)
+set(documents ${documents_dir}/README.txt)
 set(nsis_defines -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage} -DICON=${TORVIMO_ICON}
     -DOUTFILE=${TORVIMO_SETUP})
-set(package_depends torvimo ${PROJECT_SOURCE_DIR}/README.md
-    ${PROJECT_SOURCE_DIR}/res/windows/installer.nsi ${TORVIMO_ICON})
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-    list(APPEND documents
-        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt)
+    configure_file(LICENSE ${documents_dir}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    list(APPEND documents ${documents_dir}/LICENSE.txt)
     list(APPEND nsis_defines -DLICENSE)
-    list(APPEND package_depends ${PROJECT_SOURCE_DIR}/LICENSE)
 endif()
+
+# Every entry of the zip carries the same time: SOURCE_DATE_EPOCH where the build is given
+# one, else the date of the release in the change log.
+set(changelog -)
+set(changelog_depends)
+foreach(candidate debian/changelog packaging/changelog)
+    if(changelog STREQUAL "-" AND EXISTS ${PROJECT_SOURCE_DIR}/${candidate})
+        set(changelog ${PROJECT_SOURCE_DIR}/${candidate})
+        set(changelog_depends ${changelog})
+    endif()
+endforeach()
 
 add_custom_command(OUTPUT ${TORVIMO_ZIP} ${TORVIMO_SETUP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${TORVIMO_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-    COMMAND ${CMAKE_STRIP} -o ${stage}/torvimo.exe $<TARGET_FILE:torvimo>
-    ${documents}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/package
-            ${CMAKE_COMMAND} -E tar cf ${TORVIMO_ZIP} --format=zip ${package_name}
-    COMMAND ${MAKENSIS} -V2 ${nsis_defines} ${PROJECT_SOURCE_DIR}/res/windows/installer.nsi
-    DEPENDS ${package_depends}
+    # strip writes the time into the program's header, unless told the time of the sources;
+    # no time at all, as the linker leaves it.
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+            ${CMAKE_STRIP} -o ${stage}/torvimo.exe $<TARGET_FILE:torvimo>
+    COMMAND ${CMAKE_COMMAND} -E copy ${documents} ${stage}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/windows-zip.py ${TORVIMO_ZIP}
+            ${package_name} ${changelog} ${stage}/torvimo.exe ${documents}
+    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${nsis_defines}
+            ${PROJECT_SOURCE_DIR}/res/windows/installer.nsi
+    DEPENDS torvimo ${documents} ${PROJECT_SOURCE_DIR}/res/windows/installer.nsi
+            ${PROJECT_SOURCE_DIR}/cmake/windows-zip.py ${TORVIMO_ICON}
+            ${changelog_depends}
     COMMENT "Packing ${package_name}.zip and ${package_name}-setup.exe"
     VERBATIM)
 add_custom_target(package-windows DEPENDS ${TORVIMO_ZIP} ${TORVIMO_SETUP})

@@ -17,6 +17,27 @@ namespace win32 {
 // Menu entries are numbered from here, in the order they were added to the form.
 constexpr UINT FirstMenuCommand = 100;
 
+// A function of a system DLL that the program has loaded, looked up when the program runs:
+// nullptr on the versions of Windows that lack it. The program starts on Windows 7, so
+// whatever came later is called only through this.
+template <typename Function> Function SystemFunction(const wchar_t *dll, const char *name)
+{
+    const HMODULE module = GetModuleHandleW(dll);
+    if (!module)
+        return nullptr;
+    // Through the type that every function pointer converts to and back from unchanged.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The DPI of the window's monitor where Windows tells it (from Windows 10 version 1607),
+// else the system's DPI.
+UINT WindowDpi(HWND window);
+
+// Fires every running timer whose tick is due. The message loop calls it after each message:
+// Windows makes WM_TIMER only when no other message waits, so a flood of input would hold
+// the timers back.
+void FireDueTimers();
+
 // UTF-8 to UTF-16, for the W functions; invalid sequences become U+FFFD.
 std::wstring Wide(std::string_view text);
 
@@ -51,13 +72,18 @@ public:
 
 // A timer window of its own, as the component library's timers have, whose WM_TIMER is
 // re-armed at every tick for the next due time on a fixed schedule: lateness never piles up
-// into drift. The system's timer resolution is raised to 1 ms while the timer runs.
+// into drift. The system's timer resolution is raised to 1 ms while the timer runs. The
+// message loop fires a due timer itself too (FireDueTimers), whichever comes first.
 class TTimer::Native
 {
 public:
+    using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
+
     HWND window = nullptr;
     bool running = false;
     std::chrono::steady_clock::time_point due;
+    // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
+    SetCoalescableTimerFunction setCoalescableTimer = nullptr;
 };
 
 class TImage::Native
@@ -102,6 +128,8 @@ class TApplication::Native
 public:
     // Whether COM, which the screen readers' annotations use, was started for the thread.
     bool com = false;
+    // Held while the program runs: the installer and the uninstaller look for it.
+    HANDLE running = nullptr;
 };
 
 } // namespace torvimo

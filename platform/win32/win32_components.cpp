@@ -16,6 +16,12 @@ constexpr UINT_PTR TimerId = 1;
 // After a stall of this many periods (a suspended machine, a debugger) a timer starts its
 // schedule afresh instead of making up for the lost ticks in a burst.
 constexpr int StallPeriods = 4;
+// How early a WM_TIMER may come and still count as the tick: the system's timers keep whole
+// milliseconds.
+constexpr auto EarlyTick = std::chrono::milliseconds(2);
+
+// Every timer of the program, for the message loop to fire those that are due.
+std::vector<TTimer *> timers;
 
 // After a caption or state change the bar is drawn again, and the window keeps its client
 // size should the bar now take more or fewer rows.
@@ -33,15 +39,16 @@ bool arm(TTimer::Native &timer, Clock::time_point now)
 {
     const auto delay = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now).count();
     const UINT elapse = static_cast<UINT>(std::max<decltype(delay)>(delay, USER_TIMER_MINIMUM));
-    return SetCoalescableTimer(timer.window, TimerId, elapse, nullptr, TIMERV_NO_COALESCING) != 0;
+    if (timer.setCoalescableTimer)
+        return timer.setCoalescableTimer(timer.window, TimerId, elapse, nullptr,
+                                         TIMERV_NO_COALESCING) != 0;
+    return SetTimer(timer.window, TimerId, elapse, nullptr) != 0;
 }
 
-void timerFired(TTimer &timer)
+// The tick: the next one is armed before the handler runs, which may stop the timer.
+void timerFired(TTimer &timer, Clock::time_point now)
 {
     TTimer::Native &native = timer.native();
-    if (!native.running)
-        return;
-    const auto now = Clock::now();
     const auto period = std::chrono::milliseconds(timer.Interval());
     native.due += period;
     if (now - native.due > StallPeriods * period)
@@ -53,8 +60,16 @@ void timerFired(TTimer &timer)
 LRESULT CALLBACK timerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_TIMER && wParam == TimerId) {
-        if (auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            timerFired(*timer);
+        auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!timer || !timer->native().running)
+            return 0;
+        // Due already fired by the message loop, the timer was armed again for its next
+        // tick; a WM_TIMER from before that is not one.
+        const auto now = Clock::now();
+        if (now + EarlyTick < timer->native().due)
+            arm(timer->native(), now);
+        else
+            timerFired(*timer, now);
         return 0;
     }
     return DefWindowProcW(window, msg, wParam, lParam);
@@ -78,6 +93,22 @@ HWND makeTimerWindow(TTimer &timer)
 }
 
 } // namespace
+
+namespace win32 {
+
+void FireDueTimers()
+{
+    const auto now = Clock::now();
+    // By index: a handler may stop and start timers, or show a message box whose own loop
+    // fires them meanwhile.
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        TTimer::Native &native = timers[i]->native();
+        if (native.running && native.due <= now)
+            timerFired(*timers[i], now);
+    }
+}
+
+} // namespace win32
 
 TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
     : TComponent(std::move(name))
@@ -133,10 +164,14 @@ TTimer::TTimer(std::string name)
     , native_(std::make_unique<Native>())
 {
     native_->window = makeTimerWindow(*this);
+    native_->setCoalescableTimer = win32::SystemFunction<Native::SetCoalescableTimerFunction>(
+        L"user32.dll", "SetCoalescableTimer");
+    timers.push_back(this);
 }
 
 TTimer::~TTimer()
 {
+    std::erase(timers, this);
     stop();
     if (native_->window)
         DestroyWindow(native_->window);

@@ -42,11 +42,29 @@ void CentreOnWorkArea(HWND window)
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+UINT WindowDpi(HWND window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
+    if (const auto getDpiForWindow =
+            SystemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow"))
+        return getDpiForWindow(window);
+    // Before, a window learns its monitor's DPI only when it changes (WM_DPICHANGED, from
+    // Windows 8.1 on); until then the system's DPI stands for it.
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
 } // namespace win32
 
 namespace {
 
 constexpr wchar_t FormClass[] = L"TorvimoForm";
+// The installer and the uninstaller do not replace or remove the program while a copy runs
+// (res/windows/installer.nsi); in the player's session only.
+constexpr wchar_t RunningMutex[] = L"Local\\org.torvimo.Torvimo";
 // Posted to the form to hand the focus back to an open message box.
 constexpr UINT ActivateBox = WM_APP + 1;
 
@@ -252,7 +270,7 @@ TForm::TForm()
                     native_.get());
     if (!native_->window || !native_->menuBar)
         throw std::runtime_error("cannot create the window");
-    native_->scale = win32::ScaleFor(GetDpiForWindow(native_->window));
+    native_->scale = win32::ScaleFor(win32::WindowDpi(native_->window));
 }
 
 TForm::~TForm()
@@ -310,6 +328,8 @@ TApplication::TApplication(int, char **)
     : native_(std::make_unique<Native>())
 {
     Application = this;
+    // Every copy opens the same mutex; it goes when the last one ends.
+    native_->running = CreateMutexW(nullptr, FALSE, RunningMutex);
 }
 
 TApplication::~TApplication()
@@ -317,6 +337,8 @@ TApplication::~TApplication()
     forms_.clear();
     if (native_->com)
         CoUninitialize();
+    if (native_->running)
+        CloseHandle(native_->running);
     if (Application == this)
         Application = nullptr;
 }
@@ -347,6 +369,7 @@ int TApplication::Run()
     while ((status = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        win32::FireDueTimers();
     }
     return status < 0 ? 1 : static_cast<int>(msg.wParam);
 }

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import lzma
 import unittest
 import zipfile
 
@@ -28,7 +29,8 @@ import xwin  # noqa: E402
 BUILD = None
 SOURCE = os.path.abspath(os.path.join(here, "..", ".."))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Torvimo"
-# What Windows itself provides; the C and C++ run-times are linked into the program.
+# What Windows itself provides, its C run-time msvcrt.dll among them; libstdc++, libgcc and
+# winpthread are linked into the program.
 SYSTEM_DLLS = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "WINMM.dll", "ole32.dll", "msvcrt.dll"}
 
 
@@ -49,8 +51,8 @@ def built(pattern):
 
 
 def documents():
-    """The documents both packages carry beside the program."""
-    names = ["README.md"]
+    """The documents both packages carry beside the program, for a Windows player."""
+    names = ["README.txt"]
     if os.path.exists(os.path.join(SOURCE, "LICENSE")):
         names.append("LICENSE.txt")
     return names
@@ -81,6 +83,33 @@ def installed_game_running(prefix):
                for line in prefix.processes())
 
 
+def wait_for_uninstaller(prefix):
+    """Waits until the uninstaller's copy of itself, which it runs from the temporary
+    folder, has ended; other programs of the prefix may go on running."""
+    test = xwin.wait_until(lambda: not any("~nsu" in p.lower() for p in prefix.processes()), 60)
+    if not test:
+        raise AssertionError(f"the uninstaller is still running: {prefix.processes()}")
+
+
+def installer_texts(setup):
+    """The installer's script and strings, unpacked from its solidly compressed data: the
+    texts it shows, in UTF-16 as a Unicode installer keeps them."""
+    with open(setup, "rb") as f:
+        data = f.read()
+    # The first header: flags, a signature, "NullsoftInst" and two lengths, then the data,
+    # which begins with the LZMA properties.
+    start = data.index(b"\xef\xbe\xad\xdeNullsoftInst") - 4 + 28
+    props = data[start:start + 5]
+    filters = [{"id": lzma.FILTER_LZMA1, "dict_size": int.from_bytes(props[1:5], "little"),
+                "lc": props[0] % 9, "lp": props[0] // 9 % 5, "pb": props[0] // 45}]
+    unpacked = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=filters)
+    return unpacked.decompress(data[start + 5:], max_length=4 << 20)
+
+
+def lasting(files):
+    return {f for f in files if f.split("/")[0] != "Temp"}
+
+
 def files_under(root):
     return {os.path.relpath(os.path.join(top, name), root)
             for top, dirs, names in os.walk(root) for name in dirs + names}
@@ -97,6 +126,20 @@ class Zip(unittest.TestCase):
             self.addCleanup(unpacked.cleanup)
             archive.extractall(unpacked.name)
         program = os.path.join(unpacked.name, folder, "torvimo.exe")
+
+        # Texts for Windows: CR LF line endings throughout, and the README tells what a
+        # player on Windows needs, the warning about an unsigned program among it.
+        for name in documents():
+            with open(os.path.join(unpacked.name, folder, name), "rb") as f:
+                text = f.read()
+            self.assertIn(b"\r\n", text, name)
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"a bare LF in {name}")
+            self.assertEqual(text.count(b"\r"), text.count(b"\r\n"), f"a bare CR in {name}")
+        with open(os.path.join(unpacked.name, folder, "README.txt"), encoding="utf-8") as f:
+            readme = f.read()
+        for words in ("Arrow keys", "F2", "torvimo.exe", "Windows protected your PC",
+                      "More info", "Run anyway", "MIT licence", "Windows 7"):
+            self.assertIn(words, readme)
 
         # One file: it needs no DLL beside it, only those of the system.
         headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program], check=True,
@@ -130,6 +173,16 @@ class Installer(unittest.TestCase):
         manifest = subprocess.run(["wrestool", "-x", "--raw", "--type=24", setup], check=True,
                                   capture_output=True, text=True).stdout
         self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
+        # Its title names the version, it shows the licence, and its footer names the game
+        # rather than the NSIS that built it.
+        texts = installer_texts(setup)
+        version = re.search(r"torvimo-(.+)-win64-setup\.exe$", setup).group(1)
+        self.assertIn(f"Torvimo {version}".encode("utf-16-le"), texts)
+        self.assertNotIn("Nullsoft Install System".encode("utf-16-le"), texts)
+        if "LICENSE.txt" in documents():
+            with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+                licence_line = f.read().splitlines()[2]
+            self.assertIn(licence_line.encode("utf-16-le"), texts, "the licence page")
         step("making a prefix")
         with wineprefix.Prefix() as prefix:
             user = prefix.drive_c("users", pwd.getpwuid(os.getuid()).pw_name)
@@ -160,7 +213,9 @@ class Installer(unittest.TestCase):
             self.assertEqual(values["DisplayName"], "Torvimo")
             self.assertTrue(values["InstallLocation"].endswith(r"\Programs\Torvimo"))
             uninstaller = values["InstallLocation"] + r"\uninstall.exe"
-            self.assertEqual(values["QuietUninstallString"], f'"{uninstaller}" /S')
+            quiet_uninstall = [uninstaller, "/S", "_?=" + values["InstallLocation"]]
+            self.assertEqual(values["QuietUninstallString"],
+                             f'"{uninstaller}" /S _?={values["InstallLocation"]}')
 
             # The shortcut starts the installed game. Wine's start returns as soon as it has
             # opened a shortcut, /wait or not, so the game is followed by its window and its
@@ -177,11 +232,30 @@ class Installer(unittest.TestCase):
             self.assertTrue(xwin.wait_until(lambda: not installed_game_running(prefix), 20),
                             "the game started from the shortcut ended when closed")
 
-            # The installed game plays a whole game and ends cleanly.
+            # The installed game plays a whole game and ends cleanly. While it runs, neither
+            # a silent uninstall nor a silent install over it changes anything: both fail.
             step("starting the installed game")
             game = e2e.Torvimo(program=program)
             try:
                 play_a_game(self, game)
+                # The temporary folder aside, where both run from while they run.
+                installed_files = lasting(files_under(user))
+                # Started plainly, the uninstaller hands over to a copy of itself and exits
+                # 0 at once, as every NSIS uninstaller does; the copy changes nothing. Run
+                # in place, as the quiet uninstall command registered runs it, it fails.
+                step("uninstalling while the game runs")
+                prefix.run([uninstaller, "/S"], **quiet)
+                wait_for_uninstaller(prefix)
+                self.assertEqual(lasting(files_under(user)), installed_files, "nothing changed")
+                self.assertNotEqual(prefix.run(quiet_uninstall, **quiet).returncode, 0,
+                                    "the uninstaller failed while the game ran")
+                step("installing while the game runs")
+                self.assertNotEqual(prefix.run([setup, "/S"], **quiet).returncode, 0,
+                                    "the installer failed while the game ran")
+                self.assertEqual(lasting(files_under(user)), installed_files, "nothing changed")
+                self.assertEqual(prefix.run(["reg", "query", UNINSTALL_KEY],
+                                            **quiet).returncode, 0, "the entry stays")
+                self.assertIsNone(game.process.poll(), "the game still runs")
             finally:
                 rc, out, err = game.close()
             self.assertEqual((rc, out, err), (0, "", ""))

@@ -26,6 +26,11 @@ FIELD_W, FIELD_H = 400, 250
 # Columns of menu bar with no ink between two entries, at least: wider than any gap between
 # the letters of one entry.
 ENTRY_GAP = 5
+# Seconds that a game's length measured from the outside, from the key press that starts
+# it to its result box seen on the screen, may take beyond the game's own: Wine on a loaded
+# machine has taken up to 0.45 s to take the key and show the box. A game held back by the
+# input, as it was, took 36 s and more.
+MEASURE_SLACK = 0.6
 
 
 def is_ink(pixel):
@@ -552,6 +557,38 @@ class FullGame(unittest.TestCase):
             # Closing the main window while the box is open ends the program cleanly.
             wait_for_box(game, 45)
         finally:
+            rc, out, err = game.close()
+        self.assertEqual((rc, out, err), (0, "", ""))
+
+
+class KeyFlood(unittest.TestCase):
+    def test_game_lasts_thirty_seconds_however_many_keys_come(self):
+        """A player hammering the arrow keys, some 2,000 key events a second, neither
+        stretches nor shortens the game: the result box comes 30 seconds after Start."""
+        game = Torvimo()
+        flood = None
+        try:
+            game.key("F2")
+            started = time.monotonic()
+            flood = xwin.KeyFlood(["Left", "Right", "Up", "Down"], 2000)
+            # Looked for often: the box's time is the game's end to a few hundredths.
+            box = []
+            while not box and time.monotonic() - started < 60:
+                box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
+            length = time.monotonic() - started
+            rate = flood.stop()
+            flood = None
+            print(f"\nunder {rate:.0f} key events a second the game lasted {length:.2f} s",
+                  file=sys.stderr)
+            self.assertTrue(box, "the game ended within a minute")
+            self.assertGreater(rate, 1800, "the flood kept up its rate")
+            # From the key press that starts the game to the box seen on the screen: the
+            # measure adds the delivery of F2 and the showing of the box to the game.
+            self.assertGreaterEqual(length, 29.9)
+            self.assertLessEqual(length, 30.1 + MEASURE_SLACK)
+        finally:
+            if flood:
+                flood.stop()
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
 

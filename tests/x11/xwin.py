@@ -3,6 +3,7 @@ to close as a window manager would, and reads its pixels from the screen."""
 
 import ctypes
 import subprocess
+import threading
 import time
 
 _x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -15,6 +16,13 @@ _x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctype
 _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                    ctypes.c_ulong]
 
 
 class _ClientMessage(ctypes.Structure):
@@ -57,6 +65,42 @@ def destroy(window):
         _x11.XFlush(display)
     finally:
         _x11.XCloseDisplay(display)
+
+
+class KeyFlood:
+    """Real key events, as the keyboard sends them, at a steady rate in a thread of their
+    own until stopped: each key of keys pressed and released in turn, rate events (presses
+    and releases) a second."""
+
+    def __init__(self, keys, rate):
+        self.display = _open()
+        self.codes = [_x11.XKeysymToKeycode(self.display, _x11.XStringToKeysym(k.encode()))
+                      for k in keys]
+        self.rate = rate
+        self.sent = 0
+        self.started = time.monotonic()
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._run)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stopping.is_set():
+            # Batches of a few milliseconds' worth: as steady as a sleep allows.
+            due = int((time.monotonic() - self.started) * self.rate) - self.sent
+            for _ in range(due // 2):
+                code = self.codes[(self.sent // 2) % len(self.codes)]
+                _xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+                _xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+                self.sent += 2
+            _x11.XFlush(self.display)
+            time.sleep(0.005)
+
+    def stop(self):
+        """Stops the flood; the events a second it kept up."""
+        self.stopping.set()
+        self.thread.join()
+        _x11.XCloseDisplay(self.display)
+        return self.sent / (time.monotonic() - self.started)
 
 
 def wait_until(predicate, timeout):
