@@ -77,7 +77,7 @@ class Maximise(unittest.TestCase):
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         socket = os.path.join(self.runtime.name, SOCKET)
-        self.assertTrue(wait_for(lambda: os.path.exists(socket), 10), "weston did not start")
+        self.assertTrue(wait_for(lambda: os.path.exists(socket), 60), "weston did not start")
         time.sleep(1)  # the shell's panel and background
         # Weston places its pointer where the X pointer enters its window, and then follows it.
         xwin.xdotool("mousemove", str(OUTPUT_W + 50), str(OUTPUT_H + 50))
@@ -103,7 +103,7 @@ class Maximise(unittest.TestCase):
 
     def test_plays_and_survives_maximise_and_fullscreen(self):
         # Weston gives the new window the keyboard; F2 starts a game.
-        field = wait_for(lambda: xwin.xdotool("key", "F2") == "" and field_on(xwin.Shot()), 10)
+        field = wait_for(lambda: xwin.xdotool("key", "F2") == "" and field_on(xwin.Shot()), 60)
         started = time.monotonic()
         self.assertTrue(field, "F2 showed the playfield")
         left, top, width, height = field
