@@ -3,28 +3,34 @@
 #   ./dev.sh play   install what is missing, build, run the game
 #   ./dev.sh test   install what is missing, build, run every test, then the sanitized
 #                   tests and a minute of fuzzing
-#   ./dev.sh package  install what is missing, build the Debian package in build-deb
+#   ./dev.sh package  install what is missing, build the Debian source and binary packages
+#                   from debian/ in build-deb
 #   ./dev.sh windows  install what is missing, cross-build the Windows program and pack
 #                   its portable zip and installer, all in build-win
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(
+# What building and playing the game needs; `play` installs only these.
+play_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-wayland libgl-dev nlohmann-json3-dev
+    qt6-base-dev qt6-wayland nlohmann-json3-dev libxcb1-dev
     fonts-ipafont-gothic
+)
+# What the tests, the Debian package and the Windows build add.
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl libxcb1-dev
-    weston desktop-file-utils appstream dpkg-dev file lintian groff-base python3-debian
+    xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl
+    weston desktop-file-utils appstream dpkg-dev debhelper file lintian groff-base python3-debian
     mutter kwin-wayland kwin-style-breeze dbus
     clang libclang-rt-14-dev valgrind stress-ng
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
 
+# Installs those of the given packages that are missing.
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -35,9 +41,15 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# The game, and with `all` its tests and benchmarks too.
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build
+    if [ "${1:-}" = all ]; then
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTORVIMO_BENCH=ON >/dev/null
+        cmake --build build
+    else
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake --build build --target torvimo
+    fi
 }
 
 # The Windows program, cross-built with mingw-w64, and its packages; its tests run under Wine.
@@ -69,17 +81,17 @@ fuzz() {
 
 case "${1:-}" in
 play)
-    install_missing
+    install_missing "${play_packages[@]}"
     build
     exec ./build/torvimo
     ;;
 package)
-    install_missing
+    install_missing "${play_packages[@]}" "${test_packages[@]}"
     packaging/build-deb.sh build-deb
     ;;
 test)
-    install_missing
-    build
+    install_missing "${play_packages[@]}" "${test_packages[@]}"
+    build all
     sanitized
     fuzz "${FUZZ_SECONDS:-60}"
     build_windows
@@ -87,7 +99,7 @@ test)
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 windows)
-    install_missing
+    install_missing "${play_packages[@]}" "${test_packages[@]}"
     build_windows
     ;;
 *)

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Debian package as a distribution would: its own build tree, configured with the
-# compiler and linker flags of dpkg-buildflags with every hardening feature on, no tests and no
-# benchmarks. Prints the path of the package; everything else goes to the standard error.
-#   build-deb.sh BUILD_DIR
+# Builds the Debian source package and the binary packages from debian/ with dpkg-buildpackage,
+# in a copy of the source tree inside BUILD_DIR, so that nothing is written beside the tree.
+# Prints the path of the game's package; everything else goes to the standard error. Options
+# after the folder go to dpkg-buildpackage (-b: the binary packages alone).
+#   build-deb.sh BUILD_DIR [OPTION...]
 set -euo pipefail
 build=$(realpath -m "$1")
+shift
 cd "$(dirname "$0")/.."
-export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
-flag() { dpkg-buildflags --get "$1"; }
-# CMake reads no CPPFLAGS, so the preprocessor's flags join the compiler's, as debhelper does.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DTORVIMO_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >&2
-cmake --build "$build" -j "$(nproc)" >&2
-rm -rf "$build/package"
-(cd "$build" && cpack -G DEB -B "$build/package" >&2)
-ls "$build"/package/torvimo_*.deb
+version=$(dpkg-parsechangelog -S Version)
+copy=$build/torvimo-$version
+rm -rf "$build"
+mkdir -p "$copy"
+# The files of the tree as it stands, tracked or new, but none that git ignores.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
+        tar --null -T - -cf - | tar -xf - -C "$copy"
+else
+    tar --exclude='./build*' -cf - . | tar -xf - -C "$copy"
+fi
+(cd "$copy" && dpkg-buildpackage -us -uc -j"$(nproc)" "$@" >&2)
+ls "$build/torvimo_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"

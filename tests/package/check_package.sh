@@ -14,13 +14,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$("$source/packaging/build-deb.sh" "$work/build")
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 qt6-wayland fonts-ipafont-gothic; do
+for needed in libqt6widgets6 libqt6gui6 fonts-ipafont-gothic; do
     [[ $depends == *"$needed"* ]] || fail "the package does not depend on $needed"
 done
+# The Wayland plugin is for Wayland sessions only: recommended, never required.
+[[ $depends != *qt6-wayland* ]] || fail "the package depends on qt6-wayland"
+[[ $(dpkg-deb -f "$deb" Recommends) == qt6-wayland ]] || fail "the package does not recommend qt6-wayland"
 
-# Errors and warnings fail; of the informational tags, those of a build without Debian's
-# hardening flags fail too.
-lintian --fail-on error,warning --display-info "$deb" 2>&1 | tee "$work/lintian" ||
+# Errors and warnings fail, in the source package as in the binary ones (the .changes names
+# both); of the informational tags, those of a build without Debian's hardening flags fail too.
+lintian --fail-on error,warning --display-info "${deb%.deb}.changes" 2>&1 | tee "$work/lintian" ||
     fail "lintian found errors or warnings"
 ! grep -q hardening-no- "$work/lintian" || fail "the program lacks hardening"
 
@@ -38,8 +41,8 @@ grep -qx "Exec=/usr/games/torvimo" "$share/applications/$id.desktop" ||
 # the page renders without a warning, as plain text (-P-cbou) to be searched.
 cmp <(gzip -9nc "$source/docs/torvimo.6") "$share/man/man6/torvimo.6.gz" ||
     fail "the manual page is not docs/torvimo.6 compressed with gzip -9n"
-cmp <(gzip -9nc "$source/packaging/changelog") "$doc/changelog.gz" ||
-    fail "the change log is not packaging/changelog compressed with gzip -9n"
+cmp <(gzip -9nc "$source/debian/changelog") "$doc/changelog.gz" ||
+    fail "the change log is not debian/changelog compressed with gzip -9n"
 page=$(zcat "$share/man/man6/torvimo.6.gz" | groff -man -Tutf8 -ww -P-cbou 2>"$work/groff")
 [[ ! -s $work/groff ]] || fail "groff warns about the manual page: $(cat "$work/groff")"
 for said in F2 Alt+S Arrow Return Escape DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR; do

@@ -13,7 +13,8 @@ weston --backend=headless-backend.so --socket=$socket --idle-time=0 --width=1024
 weston=$!
 cleanup() { kill "$weston" 2>/dev/null || true; wait "$weston" 2>/dev/null || true; rm -rf "$runtime"; }
 trap cleanup EXIT
-for _ in $(seq 100); do
+# Up to a minute: a loaded machine can be slow to start it.
+for _ in $(seq 600); do
     [ -S "$runtime/$socket" ] && break
     sleep 0.1
 done
@@ -31,7 +32,12 @@ unset DISPLAY
 log=$runtime/client.log
 WAYLAND_DEBUG=client "$torvimo" 2>"$log" &
 game=$!
-sleep 2
+# Up to a minute for the first frame on the window's surface; then the game must still run.
+for _ in $(seq 600); do
+    grep -q 'wl_surface@[0-9]*\.attach' "$log" && break
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.1
+done
 kill -0 "$game" || { tail -20 "$log"; echo "FAIL: the game did not stay up" >&2; exit 1; }
 kill "$game"
 wait "$game" 2>/dev/null || true

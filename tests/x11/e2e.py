@@ -73,7 +73,7 @@ class Program:
             with tempfile.TemporaryFile() as log:
                 self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
                                                        stdout=log, stderr=subprocess.STDOUT)
-                if xwin.window_manager_running(30, self.window_manager):
+                if xwin.window_manager_running(60, self.window_manager):
                     return
                 ended = self.window_manager.poll()
                 log.seek(0)
@@ -160,7 +160,7 @@ class Torvimo:
         # the previous run of the game did: a start that could not reach it is tried again.
         for attempt in range(2):
             self.process = self.program.start(scale or 1, self.runtime.name, args, env)
-            windows = self.find_window(30 if self.program.windows else 10)
+            windows = self.find_window(60)
             if windows:
                 break
             ended = self.process.poll()
@@ -181,7 +181,7 @@ class Torvimo:
         self.placed = xwin.geometry(self.window)
         self.locate(self.placed)
         # Drawn, not only shown: the menu bar carries text.
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60
         while not self.menu_entries(self.shot())[1]:
             if time.monotonic() > end:
                 self.process.kill()
@@ -224,13 +224,13 @@ class Torvimo:
             return
         boxes = [w for w in xwin.find_windows("Torvimo", 0.5) if w != self.window]
         window = boxes[-1] if boxes else self.window
-        if not xwin.has_focus(window, 20):
+        if not xwin.has_focus(window, 60):
             raise AssertionError(f"window {window} did not take the keyboard")
 
     def field(self):
         return self.left, self.top, self.field_w, self.field_h
 
-    def first_frame(self, timeout=5.0):
+    def first_frame(self, timeout=15.0):
         """A shot of the screen once a game's frame fills the playfield: a ball on it and
         nothing but the game's colours; else the last shot taken in timeout seconds. A loaded
         machine, or Wine, may take longer than a tick to show a frame after a key or a click,

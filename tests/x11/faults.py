@@ -33,11 +33,12 @@ class Faults(unittest.TestCase):
         return waited
 
     def moving(self):
-        # Several looks: a ball at full speed comes back to the same place every 20 ticks,
-        # and a loaded machine can stretch the time between two screenshots to that.
+        # Looks for up to 3 s: a ball at full speed comes back to the same place every 20
+        # ticks, and a loaded machine can stretch the time between two screenshots to that.
         first = self.game.ball(self.game.shot())
-        for _ in range(3):
-            time.sleep(0.2)
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            time.sleep(0.13)
             if self.game.ball(self.game.shot()) != first:
                 return True
         return False
@@ -56,10 +57,13 @@ class Faults(unittest.TestCase):
         self.game.key("F2")
         self.game.hold("Right", 0.5)
         bar_y = self.game.top - 9  # the middle of the menu bar, just above the field
+        # One xdotool per round: on a loaded machine, one program start per click would
+        # outlast the game.
+        clicks = [arg for x in range(5, e2e.FIELD_W, 10)
+                  for arg in ("mousemove", str(self.game.left + x), str(bar_y), "click", "1")]
         for _ in range(5):
             self.game.key("F2", "alt+s")
-            for x in range(5, e2e.FIELD_W, 10):
-                xwin.xdotool("mousemove", str(self.game.left + x), str(bar_y), "click", "1")
+            xwin.xdotool(*clicks)
         # A restarted game would have put the ball back at rest.
         self.assertTrue(self.moving(), "Start fired during the game")
         self.finish()

@@ -16,6 +16,11 @@ from xwin import wait_until  # noqa: E402
 
 WINDOW_MANAGER = None
 GAME_SECONDS = 30
+# Seconds the window manager and the game have to answer a request; waits end as soon as they
+# have, so only a failure takes this long, and a loaded machine can be slow.
+ANSWER = 20
+# Seconds the window manager has to take the screen after it starts.
+STARTUP = 60
 _manager = None
 
 
@@ -23,11 +28,11 @@ def setUpModule():
     global _manager
     _manager = subprocess.Popen([WINDOW_MANAGER], stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    running = wait_until(lambda: subprocess.run(["wmctrl", "-m"], capture_output=True,
-                                                text=True).stdout.startswith("Name:"), 10)
-    if not running:
+    running = wait_until(lambda: _manager.poll() is not None or subprocess.run(
+        ["wmctrl", "-m"], capture_output=True, text=True).stdout.startswith("Name:"), STARTUP)
+    if not running or _manager.poll() is not None:
         _manager.kill()
-        raise RuntimeError(f"{WINDOW_MANAGER} did not start")
+        raise RuntimeError(f"{WINDOW_MANAGER} did not start (exit {_manager.wait()})")
 
 
 def tearDownModule():
@@ -85,7 +90,7 @@ class Game(e2e.Torvimo):
     def click_field(self):
         """A click on the bottom left of the playfield, clear of the centred box, once the
         window is back in its place (a window manager may animate a restore)."""
-        wait_until(lambda: xwin.geometry(self.window)[0] == self.left, 3)
+        wait_until(lambda: xwin.geometry(self.window)[0] == self.left, ANSWER)
         click(self.left + 10, self.top + self.field_h - 10)
 
     def wait_for_exit(self, timeout):
@@ -114,9 +119,9 @@ class ResultBox(unittest.TestCase):
 
     def close_box_with(self, key, box):
         self.game.key(key)
-        self.assertTrue(wait_until(lambda: not self.game.boxes(), 3), f"{key} closed the box")
+        self.assertTrue(wait_until(lambda: not self.game.boxes(), ANSWER), f"{key} closed the box")
         self.game.key("F2")
-        self.assertTrue(wait_until(self.game.started, 3), "F2 starts the next game")
+        self.assertTrue(wait_until(self.game.started, ANSWER), "F2 starts the next game")
 
     def test_game_ends_while_minimised(self):
         game = self.game
@@ -124,10 +129,10 @@ class ResultBox(unittest.TestCase):
         xwin.xdotool("windowminimize", "--sync", str(game.window))
         box = game.wait_for_box()
         wmctrl("-i", "-a", str(game.window))  # the player comes back through the task bar
-        self.assertTrue(wait_until(lambda: game.box_in_charge(box), 3),
+        self.assertTrue(wait_until(lambda: game.box_in_charge(box), ANSWER),
                         "back from the task bar, the box is on top with the focus")
         game.click_field()
-        self.assertTrue(wait_until(lambda: game.box_in_charge(box), 3),
+        self.assertTrue(wait_until(lambda: game.box_in_charge(box), ANSWER),
                         "a click on the game window leaves the box in charge")
         self.close_box_with("Return", box)
 
@@ -137,13 +142,13 @@ class ResultBox(unittest.TestCase):
         other = subprocess.Popen(["xlogo", "-geometry", "100x100+0+0"],
                                  stderr=subprocess.DEVNULL)
         try:
-            xlogo = xwin.find_windows("xlogo")
+            xlogo = xwin.find_windows("xlogo", STARTUP)
             self.assertTrue(xlogo, "the other program shows")
             wmctrl("-i", "-a", str(xlogo[0]))
-            self.assertTrue(wait_until(lambda: xwin.focused() == xlogo[0], 3))
+            self.assertTrue(wait_until(lambda: xwin.focused() == xlogo[0], ANSWER))
             box = game.wait_for_box()
             game.click_field()  # the player comes back to the game
-            self.assertTrue(wait_until(lambda: game.box_in_charge(box), 3),
+            self.assertTrue(wait_until(lambda: game.box_in_charge(box), ANSWER),
                             "clicked, the game shows its box on top with the focus")
             self.close_box_with("Escape", box)
         finally:
@@ -156,9 +161,9 @@ class ResultBox(unittest.TestCase):
                          ("destroyed", xwin.destroy)):
             game.play()
             act(game.wait_for_box())
-            self.assertTrue(wait_until(lambda: not game.boxes(), 3), f"box {how}")
+            self.assertTrue(wait_until(lambda: not game.boxes(), ANSWER), f"box {how}")
             game.key("F2")
-            self.assertTrue(wait_until(game.started, 3),
+            self.assertTrue(wait_until(game.started, ANSWER),
                             f"the game goes on as after OK once the box was {how}")
 
 
@@ -168,7 +173,7 @@ class MainWindow(unittest.TestCase):
         game.key("F2")
         time.sleep(1)
         xwin.destroy(game.window)
-        self.assertEqual(game.wait_for_exit(5), 0, "the program ends as when its window closes")
+        self.assertEqual(game.wait_for_exit(ANSWER), 0, "the program ends as when its window closes")
 
     def test_maximise_and_fullscreen_requests_keep_the_window(self):
         game = Game()
@@ -179,10 +184,10 @@ class MainWindow(unittest.TestCase):
                 time.sleep(0.5)
                 self.assertIsNone(game.process.poll(), f"{state} ended the program")
                 wmctrl("-i", "-r", str(game.window), "-b", f"remove,{state}")
-                self.assertTrue(wait_until(lambda: xwin.geometry(game.window) == before, 3),
+                self.assertTrue(wait_until(lambda: xwin.geometry(game.window) == before, ANSWER),
                                 f"the window is back in place after {state}")
             game.key("F2")
-            self.assertTrue(wait_until(game.started, 3))
+            self.assertTrue(wait_until(game.started, ANSWER))
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))

@@ -130,7 +130,7 @@ def find_windows(name, timeout=10.0):
     return []
 
 
-def window_manager_running(timeout=10.0, process=None):
+def window_manager_running(timeout=60.0, process=None):
     """Whether a window manager has taken the screen, waiting up to timeout seconds or until
     process, the window manager's, ends."""
     end = time.monotonic() + timeout
