@@ -6,6 +6,8 @@
 #   ./dev.sh package  install what is missing, build the Debian package in build-deb
 #   ./dev.sh windows  install what is missing, cross-build the Windows program and pack
 #                   its portable zip and installer, all in build-win
+#   ./dev.sh web    install what is missing, build the web page in build-web and serve it
+#                   on 127.0.0.1
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,6 +22,11 @@ packages=(
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
+
+# The browser build: emscripten, node for its tools and tests, googletest's sources, and a
+# browser for the page's tests.
+web_packages=(emscripten nodejs googletest python3 chromium python3-websocket)
+packages+=("${web_packages[@]}")
 
 install_missing() {
     local missing=()
@@ -44,6 +51,23 @@ build_windows() {
     cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-win --target all package-windows
+}
+
+# The game as a web page, its single-file zip and its unit tests (under node), in build-web.
+build_web() {
+    cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-web
+}
+
+# Serves the page to this machine alone, with the type browsers want for WebAssembly.
+serve_web() {
+    local port=${PORT:-8000}
+    echo "Torvimo: open http://127.0.0.1:$port/ in a browser (Ctrl+C stops)"
+    cd build-web/page
+    exec python3 -c 'import http.server, sys
+http.server.SimpleHTTPRequestHandler.extensions_map[".wasm"] = "application/wasm"
+http.server.test(HandlerClass=http.server.SimpleHTTPRequestHandler, port=int(sys.argv[1]), bind="127.0.0.1")' "$port"
 }
 
 # The rules, the drawing and the offscreen window again, under AddressSanitizer and
@@ -83,14 +107,21 @@ test)
     fuzz "${FUZZ_SECONDS:-60}"
     build_windows
     ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+    build_web
+    ctest --test-dir build-web --output-on-failure -j "$(nproc)"
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 windows)
     install_missing
     build_windows
     ;;
+web)
+    install_missing
+    build_web
+    serve_web
+    ;;
 *)
-    echo "usage: $0 play|test|package|windows" >&2
+    echo "usage: $0 play|test|package|windows|web" >&2
     exit 2
     ;;
 esac

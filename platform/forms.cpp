@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <locale>
 #include <map>
-#include <sstream>
 
 namespace torvimo {
 
@@ -208,14 +206,43 @@ std::optional<double> SaneScaleFactor(std::string_view text)
     if (first == std::string_view::npos)
         return std::nullopt;
     text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    // Read in the classic locale, whatever the user's: a decimal point, never a comma. (Not
-    // from_chars: the browser build's C++ library reads no floating point with it.)
-    std::istringstream in{std::string(text)};
-    in.imbue(std::locale::classic());
-    double factor = 0;
-    in >> factor;
-    if (in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(factor) ||
-        factor < scale::Smallest || factor > scale::Largest)
+    // A decimal number with at most one point and an optional exponent, read by hand: the
+    // same in every locale, and the browser build's C++ library reads no floating point with
+    // from_chars.
+    double mantissa = 0;
+    double divisor = 1;
+    bool point = false;
+    bool digits = false;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            mantissa = mantissa * 10 + (c - '0');
+            if (point)
+                divisor *= 10;
+        } else {
+            return std::nullopt;
+        }
+    }
+    int exponent = 0;
+    if (i < text.size()) {
+        int sign = 1;
+        if (++i < text.size() && (text[i] == '+' || text[i] == '-'))
+            sign = text[i++] == '-' ? -1 : 1;
+        if (i == text.size())
+            return std::nullopt;
+        for (; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000);
+        }
+        exponent *= sign;
+    }
+    const double factor = mantissa / divisor * std::pow(10.0, exponent);
+    if (!digits || !std::isfinite(factor) || factor < scale::Smallest || factor > scale::Largest)
         return std::nullopt;
     return factor;
 }
