@@ -7,6 +7,8 @@
 #                   from debian/ in build-deb
 #   ./dev.sh windows  install what is missing, cross-build the Windows program and pack
 #                   its portable zip and installer, all in build-win
+#   ./dev.sh web    install what is missing, build the web page in build-web and serve it
+#                   on 127.0.0.1
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,6 +28,10 @@ test_packages=(
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
+
+# The browser build: emscripten, node for its tools and tests, googletest's sources, and a
+# browser for the page's tests.
+web_packages=(emscripten nodejs googletest python3 chromium python3-websocket)
 
 # Installs those of the given packages that are missing.
 install_missing() {
@@ -59,6 +65,23 @@ build_windows() {
     cmake --build build-win --target all package-windows
 }
 
+# The game as a web page, its single-file zip and its unit tests (under node), in build-web.
+build_web() {
+    cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-web
+}
+
+# Serves the page to this machine alone, with the type browsers want for WebAssembly.
+serve_web() {
+    local port=${PORT:-8000}
+    echo "Torvimo: open http://127.0.0.1:$port/ in a browser (Ctrl+C stops)"
+    cd build-web/page
+    exec python3 -c 'import http.server, sys
+http.server.SimpleHTTPRequestHandler.extensions_map[".wasm"] = "application/wasm"
+http.server.test(HandlerClass=http.server.SimpleHTTPRequestHandler, port=int(sys.argv[1]), bind="127.0.0.1")' "$port"
+}
+
 # The rules, the drawing and the offscreen window again, under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
 sanitized() {
@@ -90,20 +113,27 @@ package)
     packaging/build-deb.sh build-deb
     ;;
 test)
-    install_missing "${play_packages[@]}" "${test_packages[@]}"
+    install_missing "${play_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     build all
     sanitized
     fuzz "${FUZZ_SECONDS:-60}"
     build_windows
     ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+    build_web
+    ctest --test-dir build-web --output-on-failure -j "$(nproc)"
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
 windows)
     install_missing "${play_packages[@]}" "${test_packages[@]}"
     build_windows
     ;;
+web)
+    install_missing "${play_packages[@]}" "${web_packages[@]}"
+    build_web
+    serve_web
+    ;;
 *)
-    echo "usage: $0 play|test|package|windows" >&2
+    echo "usage: $0 play|test|package|windows|web" >&2
     exit 2
     ;;
 esac

@@ -4,7 +4,6 @@
 #include "dialogs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -207,10 +206,43 @@ std::optional<double> SaneScaleFactor(std::string_view text)
     if (first == std::string_view::npos)
         return std::nullopt;
     text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    double factor = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) ||
-        factor < scale::Smallest || factor > scale::Largest)
+    // A decimal number with at most one point and an optional exponent, read by hand: the
+    // same in every locale, and the browser build's C++ library reads no floating point with
+    // from_chars.
+    double mantissa = 0;
+    double divisor = 1;
+    bool point = false;
+    bool digits = false;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            mantissa = mantissa * 10 + (c - '0');
+            if (point)
+                divisor *= 10;
+        } else {
+            return std::nullopt;
+        }
+    }
+    int exponent = 0;
+    if (i < text.size()) {
+        int sign = 1;
+        if (++i < text.size() && (text[i] == '+' || text[i] == '-'))
+            sign = text[i++] == '-' ? -1 : 1;
+        if (i == text.size())
+            return std::nullopt;
+        for (; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000);
+        }
+        exponent *= sign;
+    }
+    const double factor = mantissa / divisor * std::pow(10.0, exponent);
+    if (!digits || !std::isfinite(factor) || factor < scale::Smallest || factor > scale::Largest)
         return std::nullopt;
     return factor;
 }
