@@ -17,6 +17,7 @@ packages=(
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3 openbox metacity wmctrl libxcb1-dev
     weston desktop-file-utils appstream dpkg-dev file lintian groff-base python3-debian
     clang libclang-rt-14-dev valgrind stress-ng
+    chromium python3-websocket
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
