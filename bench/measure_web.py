@@ -7,7 +7,7 @@ WHAT is one of:
 
 - size: the page's files (build-web/page) as served, each and together, plain and gzipped
   (gzip -9), and the one-file page of the zip (build-web/file);
-- start: in one browser, N navigations to the page, each in a new tab with the cache off:
+- start: in one browser, N navigations of one tab to the page with the cache off:
   from the navigation's start to the page's data-state "ready", as the page's own clock
   (performance.now) reads it; then F2, from the key event's time stamp to the first
   animation frame after the canvas first holds the ball, which is when the browser puts the
@@ -128,12 +128,12 @@ def start(build, runs):
     server = Server(os.path.join(build, "page"))
     ready, frame = [], []
     try:
+        page = browser.new_page()
+        page.call("Network.enable")
+        page.call("Network.setCacheDisabled", {"cacheDisabled": True})
+        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCHER})
         for i in range(runs):
-            page = browser.new_page()
-            page.call("Network.enable")
-            page.call("Network.setCacheDisabled", {"cacheDisabled": True})
-            page.call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCHER})
-            page.goto(server.url + "index.html")
+            page.goto(f"{server.url}index.html?run={i}")
             page.key("F2")
             seen = {}
             end = time.monotonic() + 30
@@ -144,7 +144,6 @@ def start(build, runs):
             frame.append(seen["frame"] - seen["f2"])
             print(f"start {i + 1}: navigation to ready {ready[-1]:.1f} ms,"
                   f" F2 to the first frame shown {frame[-1]:.1f} ms", flush=True)
-            browser.call("Target.closeTarget", {"targetId": page.target})
     finally:
         server.close()
         browser.close()
@@ -201,11 +200,12 @@ def main():
         if "size" in args.only:
             sizes = size(build)
             plain, packed = sizes["page"]
-            summary.append(f"| page, script and wasm (`build-web/page`) | {plain / 1024:.1f} KiB,"
-                           f" {packed / 1024:.1f} KiB gzipped | ≤ 32 KB gzipped |")
+            summary.append(f"| page, script and wasm (`build-web/page`) | {plain} bytes,"
+                           f" {packed} bytes ({packed / 1024:.1f} KiB) gzipped |"
+                           f" ≤ 32 KB gzipped |")
             plain, packed = sizes["file"]
-            summary.append(f"| one-file page of the zip (`build-web/file`) | {plain / 1024:.1f}"
-                           f" KiB, {packed / 1024:.1f} KiB gzipped | |")
+            summary.append(f"| one-file page of the zip (`build-web/file`) | {plain} bytes,"
+                           f" {packed} bytes ({packed / 1024:.1f} KiB) gzipped | |")
         if "start" in args.only:
             ready, frame = start(build, args.runs)
             summary.append(f"| navigation to the ready page, median of {args.runs}{note} |"

@@ -169,7 +169,7 @@ class Browser:
             todo.extend(children.get(pid, []))
         return found
 
-    def call(self, method, params=None, session=None, timeout=60):
+    def call(self, method, params=None, session=None, timeout=120):
         """Sends a command and returns its result; events that arrive meanwhile are kept."""
         message = {"id": next(self.ids), "method": method, "params": params or {}}
         if session:
@@ -212,8 +212,12 @@ class Browser:
                 return None
 
     def new_page(self, scale=1):
-        """A new tab, attached, with the view the page is made for at that device scale."""
-        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        """A tab, attached, with the view the page is made for at that device scale: the one
+        the browser opened with, else a new one."""
+        opened = [t["targetId"] for t in self.call("Target.getTargets")["targetInfos"]
+                  if t["type"] == "page" and not t["attached"]]
+        target = opened[0] if opened else self.call("Target.createTarget",
+                                                    {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})
         return Page(self, target, session["sessionId"], scale)
 
@@ -256,7 +260,7 @@ class Page:
                   {"width": VIEW_W, "height": VIEW_H, "deviceScaleFactor": scale,
                    "mobile": False})
 
-    def call(self, method, params=None, timeout=60):
+    def call(self, method, params=None, timeout=120):
         return self.browser.call(method, params, self.session, timeout)
 
     def goto(self, url, ready=True, timeout=60):
@@ -352,15 +356,15 @@ class Page:
 
     def hold(self, names, seconds, repeat_after=0.5, repeat_every=0.033):
         """Holds keys for seconds, as a keyboard does: each goes down, repeats itself after
-        repeat_after seconds while held, and comes up."""
+        repeat_after seconds while held (never, with None), and comes up."""
         if isinstance(names, str):
             names = [names]
         for name in names:
             self.down(name)
         start = time.monotonic()
-        next_repeat = start + repeat_after
+        next_repeat = start + (seconds if repeat_after is None else repeat_after)
         while time.monotonic() < start + seconds:
-            if repeat_after is not None and time.monotonic() >= next_repeat:
+            if time.monotonic() >= next_repeat:
                 for name in names:
                     self.down(name, repeat=True)
                 next_repeat += repeat_every

@@ -334,11 +334,11 @@ class FullGame(unittest.TestCase):
         """The result box as the player sees it: its title, the message with its empty
         line, one OK button that has the focus."""
         text = game.box()
-        lines = [line.strip() for line in text.split("\n")]
-        self.assertEqual(lines[0], "Torvimo", text)
-        body = "\n".join(lines[1:]).strip()
-        self.assertEqual(body.replace("\n\n\n", "\n\n"), f"時間切れ～\n\nYour Score:{score}\nOK",
-                         repr(text))
+        lines = [line.strip() for line in text.splitlines()]
+        self.assertEqual([line for line in lines if line],
+                         ["Torvimo", "時間切れ～", f"Your Score:{score}", "OK"], repr(text))
+        self.assertEqual(lines.index(f"Your Score:{score}") - lines.index("時間切れ～"), 2,
+                         f"one empty line between the message and the score: {text!r}")
         self.assertEqual(game.page.evaluate(
             "[document.activeElement.tagName, document.activeElement.textContent.trim(),"
             " document.getElementById('MessageDlg').getAttribute('role'),"
@@ -377,8 +377,11 @@ class FullGame(unittest.TestCase):
                 if not scores or scores[-1] != score:
                     scores.append(score)
                 time.sleep(0.05)
-            text, _ = wait_box(game, 5)
+            wait_box(game, 5)
             length = time.monotonic() - started
+            if seen[-1] != game.text("N03"):
+                seen.append(game.text("N03"))
+            scores.append(game.text("N01"))
             print(f"\nfirst game: result box {length:.2f} s after Start, scores {scores}",
                   file=sys.stderr)
             numbers = [int(v) for v in seen]
@@ -500,11 +503,14 @@ class Files(unittest.TestCase):
 
 class NoWebAssembly(unittest.TestCase):
     def test_a_browser_without_webassembly_gets_a_one_line_message(self):
-        browser = Browser(["--js-flags=--noexpose_wasm"])
+        # Chromium puts WebAssembly back despite V8's --noexpose_wasm; without a JIT, V8 has
+        # none to offer.
+        browser = Browser(["--js-flags=--jitless"])
         server = Server(page_url_dir())
         try:
             page = browser.new_page()
             page.goto(server.url + "index.html", ready=False)
+            self.assertEqual(page.evaluate("typeof WebAssembly"), "undefined")
             page.wait_state("failed", 60)
             failure = page.evaluate(
                 "(() => { const f = document.getElementById('failure');"
