@@ -173,6 +173,15 @@ class MenuBar(unittest.TestCase):
                 "document.getElementById('MainMenu1').getAttribute('role')"), "menubar")
             self.assertEqual(game.page.evaluate(
                 "[...document.querySelectorAll('#New1 u')].map(u => u.textContent)"), ["S"])
+            # To a screen reader each value is named by its label's words.
+            for id, words, value in (("N01", "Score", "0"), ("N02", "HiScore", "0"),
+                                     ("N03", "残り時間", "30")):
+                name = game.page.evaluate(
+                    f"document.getElementById({id!r}).getAttribute('aria-label')") or ""
+                self.assertIn(words, name, id)
+                self.assertIn(value, name, id)
+                if id == "N01":
+                    self.assertNotIn("HiScore", name, id)
 
             # Left to right on one line, the leading blanks kept as spacing.
             rects = [game.page.rect(f"#{id}") for id, _ in ENTRIES]
