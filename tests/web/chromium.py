@@ -79,7 +79,8 @@ class Image:
         """The rows of an area as strings: "#" where the colour is, "." elsewhere."""
         width = self.width - left if width is None else width
         height = self.height - top if height is None else height
-        return ["".join("#" if self.pixel(x, y) == color else "." for x in range(left, left + width))
+        return ["".join("#" if self.pixel(x, y) == color else "."
+                        for x in range(left, left + width))
                 for y in range(top, top + height)]
 
     def columns(self, color):
@@ -310,7 +311,8 @@ class Page:
     def rect(self, selector):
         """(x, y, width, height) of an element in CSS pixels of the view."""
         box = self.evaluate(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
-                            f".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; }})()")
+                            f".getBoundingClientRect();"
+                            f" return [r.x, r.y, r.width, r.height]; }})()")
         return tuple(box)
 
     def shot(self, clip=None):
