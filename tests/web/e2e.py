@@ -466,19 +466,20 @@ class Hidden(unittest.TestCase):
             game.creep("ArrowRight", 0)
             hidden_for = 0.0
             for how in ("a tab over it", "the window minimised"):
-                clock = game.text("N03")
                 show = self.hide_and_show(game, how)
-                clock_hidden = game.text("N03")
-                time.sleep(3)
+                clock = game.text("N03")
+                time.sleep(4)
                 hid = time.monotonic()
                 show()
                 self.assertTrue(wait_until(lambda: not game.page.evaluate("document.hidden"),
                                            5), "shown again")
-                after_clock, after_x = game.text("N03"), left_edge(game.ball()[0])
-                hidden_for += time.monotonic() - hid + 3
+                after_clock = game.text("N03")
+                hidden_for += time.monotonic() - hid + 4
+                # A clock tick may fall between hiding and reading, or showing and reading.
                 self.assertLessEqual(int(clock) - int(after_clock), 1,
                                      f"{how}: the clock ran while hidden ({clock} to"
-                                     f" {after_clock}, {clock_hidden} as it hid)")
+                                     f" {after_clock})")
+                after_x = left_edge(game.ball()[0])
                 # Both go on. (How far the ball went while hidden is not telling: its speed
                 # of one or two steps is not known, and its place wraps.)
                 self.assertTrue(wait_until(lambda: game.text("N03") != after_clock, 3),
