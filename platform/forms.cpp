@@ -4,10 +4,11 @@
 #include "dialogs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <locale>
 #include <map>
+#include <sstream>
 
 namespace torvimo {
 
@@ -207,9 +208,13 @@ std::optional<double> SaneScaleFactor(std::string_view text)
     if (first == std::string_view::npos)
         return std::nullopt;
     text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    // Read in the classic locale, whatever the user's: a decimal point, never a comma. (Not
+    // from_chars: the browser build's C++ library reads no floating point with it.)
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
     double factor = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) ||
+    in >> factor;
+    if (in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(factor) ||
         factor < scale::Smallest || factor > scale::Largest)
         return std::nullopt;
     return factor;

@@ -140,10 +140,14 @@ private:
         std::array<TRect, 8> region{};
         if (!known_)
             region[0] = {0, 0, 400, 250};
-        else if (lastBalls_)
-            std::ranges::copy(squares(last_), region.begin());
-        if (balls)
-            std::ranges::copy(squares(frame), region.begin() + 4);
+        else if (lastBalls_) {
+            const auto old = squares(last_);
+            std::copy(old.begin(), old.end(), region.begin());
+        }
+        if (balls) {
+            const auto now = squares(frame);
+            std::copy(now.begin(), now.end(), region.begin() + 4);
+        }
         for (TRect &r : region)
             r = clipped(r);
 

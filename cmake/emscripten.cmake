@@ -1,0 +1,26 @@
+# Builds for the browser with Debian's emscripten:
+#   cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake
+# Plain cmake, the build and ctest then need nothing from the environment.
+
+# Test programs run under node. Node 18 and later bring a global fetch, which emscripten's
+# loader would take to read the .wasm from a file path; without it the loader reads the file.
+find_program(TORVIMO_NODE NAMES node nodejs REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TORVIMO_NODE} --no-experimental-fetch)
+
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+
+# The linker runs emscripten's JavaScript tools with node, which does not search Debian's
+# node modules, where their parser (acorn) is.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+# The window description's loader reports faults by exception, and the handlers' errors are
+# caught and shown; emscripten leaves exceptions off unless asked at compile and link.
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+# The page is downloaded: size before speed, which the game has plenty of.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of a release build")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os" CACHE STRING "Link flags of a release build")
+
+# Header-only libraries come from the host, each on its own: the rest of /usr/include would
+# hide emscripten's own headers.
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-packages)

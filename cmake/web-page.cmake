@@ -1,0 +1,47 @@
+# The game as a web page (see platform/web):
+#   page/      index.html, its style and loader, torvimo.js and torvimo.wasm, to be served
+#   file/      one index.html holding all of it, which also plays from file://
+#   torvimo-<version>-web.zip  that file
+#   measured/  the page with the measuring build of bench/measured_main.cpp, which prints its
+#              figures to the browser's console
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(web_dir ${PROJECT_SOURCE_DIR}/platform/web/page)
+set(make_page ${web_dir}/make_page.py)
+set(page_sources ${make_page} ${web_dir}/index.html.in ${web_dir}/page.css ${web_dir}/page.js
+    ${PROJECT_SOURCE_DIR}/res/icons/torvimo-32.png)
+# A page needs no file system, no eval and nothing of node's.
+set(web_link_options -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0)
+
+# A program of the page in a folder of its own, named torvimo.js there.
+function(torvimo_page target folder)
+    target_link_options(${target} PRIVATE ${web_link_options} ${ARGN})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME torvimo
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${folder})
+endfunction()
+
+torvimo_page(torvimo page)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/page/index.html
+    COMMAND ${Python3_EXECUTABLE} ${make_page} served ${PROJECT_BINARY_DIR}/page torvimo.js
+    DEPENDS ${page_sources} VERBATIM)
+
+add_executable(torvimo_measured ${PROJECT_SOURCE_DIR}/bench/measured_main.cpp)
+target_link_libraries(torvimo_measured PRIVATE torvimo_app)
+torvimo_page(torvimo_measured measured)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/measured/index.html
+    COMMAND ${Python3_EXECUTABLE} ${make_page} served ${PROJECT_BINARY_DIR}/measured torvimo.js
+    DEPENDS ${page_sources} VERBATIM)
+
+# From file:// a page may not fetch its .wasm: this build carries it in its script.
+add_executable(torvimo_single_file ${PROJECT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(torvimo_single_file PRIVATE torvimo_app)
+torvimo_page(torvimo_single_file single-file -sSINGLE_FILE=1)
+set(web_zip ${PROJECT_BINARY_DIR}/torvimo-${PROJECT_VERSION}-web.zip)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/file/index.html ${web_zip}
+    COMMAND ${Python3_EXECUTABLE} ${make_page} single ${PROJECT_BINARY_DIR}/file
+            $<TARGET_FILE:torvimo_single_file>
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${web_zip} --format=zip --mtime=2000-01-01 index.html
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/file
+    DEPENDS ${page_sources} torvimo_single_file VERBATIM)
+
+add_custom_target(torvimo_web_pages ALL DEPENDS ${PROJECT_BINARY_DIR}/page/index.html
+    ${PROJECT_BINARY_DIR}/measured/index.html ${PROJECT_BINARY_DIR}/file/index.html ${web_zip})

@@ -1,0 +1,108 @@
+// What the browser backend puts behind the components. Only the backend sees it. The page's
+// elements live on the JavaScript side (page_library.js); C++ holds them by number.
+#pragma once
+
+#include "forms.h"
+#include "web_rules.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace torvimo {
+
+namespace web {
+
+// A page element made by the page library, by its number there.
+using Element = int;
+
+// Whether a message box of ours is open in the page: the window then takes no input.
+bool MessageBoxOpen();
+
+// The page went out of sight or came back: running timers pause, and go on from where they
+// stood.
+void SetPageHidden(bool hidden);
+
+} // namespace web
+
+// The page library (page_library.js), linked into the program's script.
+extern "C" {
+// A window: its element, with the menu bar as the next number and the client area the one
+// after; hidden until shown.
+web::Element torvimo_form_create();
+void torvimo_form_apply(web::Element form, const char *caption, const char *menuId, int hasMenu,
+                        const char *fontName, int fontPixels);
+void torvimo_form_client_size(web::Element form, int width, int height);
+void torvimo_form_show(web::Element form);
+void torvimo_form_destroy(web::Element form);
+
+// A menu bar entry; a click on it, while no message box is open, calls torvimo_menu_click.
+web::Element torvimo_menu_item_create(web::Element menuBar, const char *id, void *item);
+// The caption as shown, with the access key's character (from accessIndex, in bytes of the
+// UTF-8 text; -1 for none) underlined.
+void torvimo_menu_item_caption(web::Element item, const char *text, int accessIndex);
+void torvimo_menu_item_enabled(web::Element item, int enabled);
+
+web::Element torvimo_image_create(web::Element client, const char *id);
+void torvimo_image_bounds(web::Element image, int left, int top, int width, int height);
+void torvimo_image_visible(web::Element image, int visible);
+// Gives the image's canvas its bitmap size; from here on it shows what is put on it.
+void torvimo_image_bitmap(web::Element image, int width, int height);
+// Puts width x height pixels (bytes R, G, B, A) at (left, top) of the image's bitmap.
+void torvimo_image_put(web::Element image, const std::uint32_t *rgba, int left, int top, int width,
+                       int height);
+
+// The name a screen reader gives an element; empty: its text or role names it.
+void torvimo_element_label(web::Element element, const char *label);
+void torvimo_element_remove(web::Element element);
+
+// Shows a modal box in the page, or queues it behind the open one. error: the box reports an
+// error. A carriage return breaks the line.
+void torvimo_message_box(const char *title, const char *text, int error);
+int torvimo_message_box_open();
+
+// The page title and its state for whoever watches it: the window takes keys now.
+void torvimo_page_title(const char *title);
+void torvimo_page_ready();
+}
+
+class TMenuItem::Native
+{
+public:
+    web::Element element = 0;
+    TForm *form = nullptr;
+};
+
+// A browser timeout re-armed at every tick for the next grid point, to the millisecond
+// rounded up; paused while the page is hidden, where the browser gives it no ticks in time.
+class TTimer::Native
+{
+public:
+    web::TickGrid grid;
+    long timeout = 0;
+    bool running = false;
+    bool paused = false;
+};
+
+class TImage::Native
+{
+public:
+    TForm *form = nullptr;
+    web::Element element = 0;
+    // The pixels of one area at a time, in the page's order.
+    std::vector<std::uint32_t> rgba;
+};
+
+class TForm::Native
+{
+public:
+    web::Element element = 0;
+    web::Element menuBar = 0;
+    web::Element client = 0;
+    std::vector<TMenuItem *> items;
+};
+
+class TApplication::Native
+{
+};
+
+} // namespace torvimo

@@ -1,0 +1,48 @@
+// Loads the game into the page, and turns a browser without WebAssembly, a failed load or an
+// error thrown by the program into one line in the page; the console gets the details.
+'use strict';
+(function () {
+  var root = document.documentElement;
+  var loader = document.currentScript;
+
+  function fail(message, details) {
+    if (details !== undefined) console.error(details);
+    if (root.dataset.state === 'failed') return;
+    root.dataset.state = 'failed';
+    var line = document.getElementById('failure');
+    line.textContent = message;
+    line.hidden = false;
+  }
+
+  function stopped(details) {
+    fail(root.dataset.state === 'ready'
+      ? 'Torvimo stopped after an error; reload the page to play again.'
+      : 'Torvimo could not be loaded.', details);
+  }
+
+  window.addEventListener('error', function (event) {
+    stopped(event.error !== undefined && event.error !== null ? event.error : event.message);
+  });
+  window.addEventListener('unhandledrejection', function (event) {
+    stopped(event.reason);
+  });
+
+  var wasm = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+  if (!wasm)
+    fail('Torvimo needs WebAssembly, which this browser does not offer or has switched off.');
+
+  window.Module = {
+    onAbort: stopped,
+    printErr: function (text) { console.error(text); }
+  };
+
+  // The served page loads the game's script from here; the single-file page carries it next.
+  var game = loader && loader.dataset.game;
+  if (!wasm || !game) return;
+  var script = document.createElement('script');
+  script.src = game;
+  script.addEventListener('error', function () {
+    fail('Torvimo could not be loaded.', 'cannot load ' + game);
+  });
+  document.body.appendChild(script);
+})();

@@ -1,0 +1,182 @@
+#include "web_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace torvimo::web {
+namespace {
+
+TEST(VirtualKeyTest, KeyEventsGiveTheDesktopsCodes)
+{
+    struct Case
+    {
+        const char *key;
+        const char *code;
+        unsigned keyCode;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {"ArrowLeft", "ArrowLeft", 0, 37},
+        {"ArrowUp", "ArrowUp", 0, 38},
+        {"ArrowRight", "ArrowRight", 0, 39},
+        {"ArrowDown", "ArrowDown", 0, 40},
+        // The keypad's arrows with Num Lock off are arrows too.
+        {"ArrowLeft", "Numpad4", 100, 37},
+        {"F2", "F2", 0, 113},
+        {"F10", "F10", 0, 121},
+        {"F24", "F24", 0, 135},
+        {"Enter", "Enter", 0, 13},
+        {"Escape", "Escape", 0, 27},
+        {"Alt", "AltLeft", 0, 18},
+        {"s", "KeyS", 0, 'S'},
+        {"S", "KeyS", 0, 'S'},
+        // A letter follows the layout, not the key's place.
+        {"a", "KeyQ", 0, 'A'},
+        // Alt turned the letter into another character: its place decides.
+        {"\xC3\x9F", "KeyS", 0, 'S'},
+        {"@", "Digit2", 0, '2'},
+        // Names the codes do not know fall back to the legacy code, within a byte.
+        {"Unidentified", "", 173, 173},
+        {"Unidentified", "", 300, 0},
+        {"F25", "", 0, 0},
+        {"Fx", "", 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VirtualKey(c.key, c.code, c.keyCode), c.expected) << c.key << " " << c.code;
+}
+
+TEST(CaptionTest, AmpersandMarksTheAccessKey)
+{
+    struct Case
+    {
+        const char *caption;
+        const char *shown;
+        std::size_t accessIndex;
+        std::uint16_t accessKey;
+    };
+    const Case cases[] = {
+        {"&Start(F2)", "Start(F2)", 0, 'S'},
+        {"    Score:", "    Score:", std::string::npos, 0},
+        {"Fish && &chips", "Fish & chips", 7, 'C'},
+        {"A&&B", "A&B", std::string::npos, 0},
+        // Only the first mark counts; one at the end marks nothing.
+        {"&a&b", "ab", 0, 'A'},
+        {"end&", "end", std::string::npos, 0},
+        {"   \xE6\xAE\x8B\xE3\x82\x8A&1",
+         "   \xE6\xAE\x8B\xE3\x82\x8A"
+         "1",
+         9, '1'},
+    };
+    for (const Case &c : cases) {
+        const ShownCaption shown = ShowCaption(c.caption);
+        EXPECT_EQ(shown.text, c.shown) << c.caption;
+        EXPECT_EQ(shown.accessIndex, c.accessIndex) << c.caption;
+        EXPECT_EQ(AccessKey(c.caption), c.accessKey) << c.caption;
+    }
+}
+
+TEST(CaptionTest, ValueEntriesAreNamedByTheirLabel)
+{
+    EXPECT_EQ(AccessibleLabel("Score", "3"), "Score: 3");
+    EXPECT_EQ(AccessibleLabel("", "3"), "");
+}
+
+TEST(ImageDataTest, AreaIsCopiedWithRedAndBlueSwapped)
+{
+    TCanvas canvas(4, 3);
+    canvas.Brush.Color = 0xFF112233;
+    canvas.FillRect({0, 0, 4, 3});
+    canvas.Brush.Color = colors::clRed;
+    canvas.FillRect({1, 1, 2, 2});
+    canvas.Brush.Color = colors::clLime;
+    canvas.FillRect({2, 1, 3, 2});
+    canvas.Brush.Color = 0x80ABCDEF;
+    canvas.FillRect({1, 2, 2, 3});
+
+    std::vector<std::uint32_t> rgba(99, 7);
+    EXPECT_EQ(ToImageData(canvas, {1, 1, 3, 3}, rgba), (TRect{1, 1, 3, 3}));
+    // Words as a little-endian machine reads bytes R, G, B, A.
+    const std::vector<std::uint32_t> expected{0xFF0000FF, 0xFF00FF00, 0x80EFCDAB, 0xFF332211};
+    EXPECT_EQ(rgba, expected);
+}
+
+TEST(ImageDataTest, AreaIsCutToTheCanvas)
+{
+    TCanvas canvas(4, 3);
+    std::vector<std::uint32_t> rgba;
+    EXPECT_EQ(ToImageData(canvas, {-2, 2, 9, 9}, rgba), (TRect{0, 2, 4, 3}));
+    EXPECT_EQ(rgba.size(), 4u);
+    EXPECT_EQ(ToImageData(canvas, {5, 0, 9, 9}, rgba), (TRect{4, 0, 4, 3}));
+    EXPECT_TRUE(rgba.empty());
+}
+
+// Runs a grid as the backend does: wake when the delay says, tick when due. wakeLate(n) is
+// how late the n-th wake-up comes after its timeout. Returns the times of the ticks.
+template <class Late>
+std::vector<double> RunGrid(TickGrid &grid, double from, double until, Late late)
+{
+    std::vector<double> ticks;
+    double now = from;
+    for (int wake = 0; now < until; ++wake) {
+        now += grid.delay(now) + late(wake, now);
+        if (!grid.due(now))
+            continue;
+        ticks.push_back(now);
+        grid.advance(now);
+    }
+    return ticks;
+}
+
+TEST(TickGridTest, TicksKeepToTheGridFromTheStart)
+{
+    TickGrid grid;
+    grid.start(1000.4, 30);
+    // Every wake-up 0.9 ms late: no drift builds up.
+    const auto ticks = RunGrid(grid, 1000.4, 1000.4 + 30 * 1000, [](int, double) { return 0.9; });
+    ASSERT_EQ(ticks.size(), 1000u);
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_NEAR(ticks[i], 1000.4 + 30.0 * static_cast<double>(i + 1), 1.9) << i;
+}
+
+TEST(TickGridTest, WaitsRoundUpAndATickMayComeALittleEarly)
+{
+    TickGrid grid;
+    grid.start(0, 30);
+    EXPECT_EQ(grid.delay(0.5), 30); // 29.5 rounded up
+    EXPECT_FALSE(grid.due(29.7));
+    EXPECT_TRUE(grid.due(29.75));
+    grid.advance(29.8);
+    EXPECT_DOUBLE_EQ(grid.dueTime(), 60);
+    EXPECT_EQ(grid.delay(60.5), 0);
+}
+
+TEST(TickGridTest, MissedGridPointsMakeOneTick)
+{
+    TickGrid grid;
+    grid.start(0, 30);
+    // The page could not run from 25 to 100: the points 30, 60 and 90 make the tick at 100.
+    ASSERT_TRUE(grid.due(100));
+    grid.advance(100);
+    EXPECT_DOUBLE_EQ(grid.dueTime(), 120);
+    // A wake-up just inside the early margin of a point is that point's tick, not the next.
+    grid.advance(149.8);
+    EXPECT_DOUBLE_EQ(grid.dueTime(), 180);
+}
+
+TEST(TickGridTest, PauseKeepsTheTimeToTheNextTick)
+{
+    TickGrid grid;
+    grid.start(0, 1000);
+    grid.pause(400);
+    grid.resume(60'000);
+    EXPECT_DOUBLE_EQ(grid.dueTime(), 60'600);
+    EXPECT_FALSE(grid.due(60'500));
+    // Paused after its due time (a tick that had not run yet): it comes at once.
+    grid.pause(61'000);
+    grid.resume(70'000);
+    EXPECT_TRUE(grid.due(70'000));
+}
+
+} // namespace
+} // namespace torvimo::web
