@@ -150,9 +150,10 @@ def start(build, runs):
     return ready, frame
 
 
-def game(root, steer_keys=True):
+def game(root, logs=False):
     """One whole game of the page in root, in a browser of its own: the CPU seconds of all
-    the browser's processes from F2 to the box, the span, and what the page logged."""
+    the browser's processes from F2 to the box, the span, and, where the page logs its
+    figures, those."""
     browser = Browser()
     server = Server(root)
     try:
@@ -163,14 +164,20 @@ def game(root, steer_keys=True):
         before = cpu_seconds(pids)
         started = time.monotonic()
         page.key("F2")
-        if steer_keys:
-            steer(page)
+        steer(page)
         page.call("Runtime.evaluate", {"expression": BOX_SHOWN, "awaitPromise": True},
                   timeout=60)
         span = time.monotonic() - started
         pids = set(pids) | set(browser.pids())
         cpu = (cpu_seconds(pids) - before) / TICKS
-        logged = [line for line in page.console() if "game_seconds=" in line]
+        # The page logs its figures just before the box shows; the message may come after.
+        end = time.monotonic() + 10
+        logged = []
+        while time.monotonic() < end:
+            logged = [line for line in page.console() if "game_seconds=" in line]
+            if logged or not logs:
+                break
+            browser.wait_event("Runtime.consoleAPICalled", 1, page.session, len(browser.events))
     finally:
         server.close()
         browser.close()
@@ -217,7 +224,7 @@ def main():
         if "pacing" in args.only:
             games = []
             for i in range(args.runs):
-                r = game(os.path.join(build, "measured"))
+                r = game(os.path.join(build, "measured"), logs=True)
                 games.append(r)
                 print(f"pacing {i + 1}: {r.get('frame_ticks', 0):.0f} ticks in"
                       f" {r.get('game_seconds', 0):.3f} s, interval median"
