@@ -69,9 +69,10 @@ WATCHER = r"""
 # Resolves once the result box (or the baseline's dialog) shows.
 BOX_SHOWN = r"""
 new Promise((resolve) => {
-  const box = document.getElementById("MessageDlg");
   const check = () => {
-    if (box.checkVisibility()) {
+    // The page may make the box only when it first shows it.
+    const box = document.getElementById("MessageDlg");
+    if (box && box.checkVisibility()) {
       observer.disconnect();
       resolve(performance.now());
     }
@@ -165,8 +166,7 @@ def game(root, logs=False):
         started = time.monotonic()
         page.key("F2")
         steer(page)
-        page.call("Runtime.evaluate", {"expression": BOX_SHOWN, "awaitPromise": True},
-                  timeout=60)
+        page.evaluate(BOX_SHOWN, timeout=60)
         span = time.monotonic() - started
         pids = set(pids) | set(browser.pids())
         cpu = (cpu_seconds(pids) - before) / TICKS

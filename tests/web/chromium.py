@@ -283,10 +283,10 @@ class Page:
             raise AssertionError(f"the page never became {state!r} (it is {self.state()!r});"
                                  f" console: {self.console()}")
 
-    def evaluate(self, expression):
+    def evaluate(self, expression, timeout=120):
         """The value of a JavaScript expression in the page."""
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
-                                                "awaitPromise": True})
+                                                "awaitPromise": True}, timeout)
         if "exceptionDetails" in result:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
