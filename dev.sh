@@ -25,6 +25,7 @@ test_packages=(
     weston desktop-file-utils appstream dpkg-dev debhelper file lintian groff-base python3-debian
     mutter kwin-wayland kwin-style-breeze dbus
     clang libclang-rt-14-dev valgrind stress-ng
+    chromium python3-websocket
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
