@@ -32,9 +32,18 @@ mergeInto(LibraryManager.library, {
       ok.type = 'button';
       ok.textContent = 'OK';
       ok.addEventListener('click', function () { box.close(); });
-      // Escape closes the box (the browser's cancel); Tab has nowhere else to go.
+      // Escape closes the box (the browser's cancel); Tab has nowhere else to go. A click
+      // elsewhere on the page may leave the focus on the box itself rather than on OK:
+      // Return still chooses OK, and the focus goes back to it.
       box.addEventListener('keydown', function (event) {
         if (event.key === 'Tab') event.preventDefault();
+        if (event.key === 'Enter' && event.target !== ok) {
+          event.preventDefault();
+          box.close();
+        }
+      });
+      box.addEventListener('click', function (event) {
+        if (event.target !== ok && box.open) ok.focus();
       });
       box.addEventListener('close', function () {
         TorvimoPage.boxes.shift();
