@@ -9,8 +9,13 @@ set(web_dir ${PROJECT_SOURCE_DIR}/platform/web/page)
 set(make_page ${web_dir}/make_page.py)
 set(page_sources ${make_page} ${web_dir}/index.html.in ${web_dir}/page.css ${web_dir}/page.js
     ${PROJECT_SOURCE_DIR}/res/icons/torvimo-32.png)
-# A page needs no file system, no eval and nothing of node's.
-set(web_link_options -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0)
+# A page needs no file system, no eval and nothing of node's. It allocates little and seldom,
+# which emscripten's smaller allocator does as well; nothing jumps with longjmp. Its loader
+# (page.js) hands the program only onAbort and printErr, and every browser that runs
+# WebAssembly has a TextDecoder.
+set(web_link_options -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sMALLOC=emmalloc
+    -sSUPPORT_LONGJMP=0 "-sINCOMING_MODULE_JS_API=[onAbort,printErr]" -sTEXTDECODER=2
+    "-sEXPORTED_RUNTIME_METHODS=[]")
 
 # A program of the page in a folder of its own, named torvimo.js there.
 function(torvimo_page target folder)

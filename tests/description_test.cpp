@@ -70,5 +70,56 @@ TEST(WindowDescription, FaultsAreNamed)
     }
 }
 
+TEST(WindowDescription, OnlyPlainJsonIsRead)
+{
+    // Nesting is bounded, not followed until the stack runs out.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string malformed[] = {
+        R"({"Caption": "A",})",
+        R"({"Caption": "A"} x)",
+        R"({"Caption": "A)",
+        "{\"Caption\": \"a\tb\"}",
+        R"({"Caption": "\x"})",
+        R"({"Caption": "\ud800"})",
+        "{\"Caption\": \"\xE0\x80\xAF\"}",
+        "{\"Caption\": \"\xED\xA0\x80\"}",
+        R"({"ClientWidth": 01})",
+        R"({"ClientWidth": 1.})",
+        R"({"ClientWidth": -})",
+        R"({/* */})",
+        R"({'Caption': "A"})",
+        R"({"KeyPreview": tru})",
+        deep,
+    };
+    for (const std::string &json : malformed) {
+        SCOPED_TRACE(json.substr(0, 40));
+        try {
+            ParseFormDescription(json);
+            ADD_FAILURE() << "accepted malformed JSON";
+        } catch (const std::runtime_error &error) {
+            EXPECT_NE(std::string(error.what()).find("not valid JSON"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(WindowDescription, ValuesReadAsJsonMeansThem)
+{
+    const FormDescription d = ParseFormDescription(R"( {
+        "Caption": "x", "Caption": "\u00e9\ud83d\ude00\"\\\/\n時",
+        "ClientWidth": 2.9e2, "ClientHeight": 1E1, "KeyPreview": true,
+        "BorderIcons": [],
+        "Components": [{"Name": "T", "Class": "TTimer", "Interval": 0, "Enabled": false}]
+    } )");
+    EXPECT_EQ(d.Caption, "\xC3\xA9\xF0\x9F\x98\x80\"\\/\n\xE6\x99\x82");
+    EXPECT_EQ(d.ClientWidth, 290);
+    EXPECT_EQ(d.ClientHeight, 10);
+    EXPECT_TRUE(d.KeyPreview);
+    EXPECT_EQ(d.BorderIcons, 0);
+    ASSERT_EQ(d.Components.size(), 1u);
+    EXPECT_EQ(d.Components[0].Interval, 0);
+    EXPECT_FALSE(d.Components[0].Enabled);
+}
+
 } // namespace
 } // namespace torvimo
