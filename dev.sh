@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 # What building and playing the game needs; `play` installs only these.
 play_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-wayland nlohmann-json3-dev libxcb1-dev
+    qt6-base-dev qt6-wayland libxcb1-dev
     fonts-ipafont-gothic
 )
 # What the tests, the Debian package and the Windows build add.

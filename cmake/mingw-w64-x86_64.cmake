@@ -14,9 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Header-only libraries come from the host, each on its own (see that folder).
-set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-packages)
-
 # libstdc++, libgcc and winpthread are linked statically, so torvimo.exe needs no DLL beside
 # it; the C run-time is the system's msvcrt.dll. The program starts on Windows 7 (6.1), as its
 # header says. Builds of the same sources give the same bytes: no time stamp in the header
