@@ -14,6 +14,9 @@ namespace torvimo {
 class TForm1 : public TForm, public GameWindow
 {
 public:
+    static constexpr std::string_view Class = "TForm1";
+    std::string_view ClassName() const override { return Class; }
+
     // The window description, carried in the program.
     static const std::string_view Description;
 

@@ -13,10 +13,12 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 # node modules, where their parser (acorn) is.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-# The window description's loader reports faults by exception, and the handlers' errors are
-# caught and shown; emscripten leaves exceptions off unless asked at compile and link.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+# Nothing asks a type at run time: without its tables the page is a tenth smaller.
+set(CMAKE_CXX_FLAGS_INIT "-fno-rtti")
+
+# Exceptions stay as emscripten leaves them: thrown, never caught. A fault of the window
+# description or an error in a handler then stops the page, which says so in one line; the
+# machinery that catches them would make the page a third bigger. The tests ask for it.
 # The page is downloaded: size before speed, which the game has plenty of. Optimised whole at
 # link time, the program is a tenth smaller.
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -DNDEBUG" CACHE STRING "Flags of a release build")

@@ -50,3 +50,26 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/file/index.html ${web_zip}
 
 add_custom_target(torvimo_web_pages ALL DEPENDS ${PROJECT_BINARY_DIR}/page/index.html
     ${PROJECT_BINARY_DIR}/measured/index.html ${PROJECT_BINARY_DIR}/file/index.html ${web_zip})
+
+# A copy of a library and of the libraries of ours it links, compiled with exception
+# handling, as <library>_exceptions.
+function(torvimo_exceptions_copy library)
+    if(TARGET ${library}_exceptions)
+        return()
+    endif()
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    list(TRANSFORM sources PREPEND ${dir}/ REGEX "^[^/]")
+    add_library(${library}_exceptions STATIC ${sources})
+    target_include_directories(${library}_exceptions PUBLIC
+        $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+    target_compile_options(${library}_exceptions PRIVATE
+        $<TARGET_PROPERTY:${library},COMPILE_OPTIONS> -fexceptions)
+    get_target_property(links ${library} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+        if(link MATCHES "^torvimo_")
+            torvimo_exceptions_copy(${link})
+            target_link_libraries(${library}_exceptions PUBLIC ${link}_exceptions)
+        endif()
+    endforeach()
+endfunction()

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvimo {
@@ -30,6 +31,8 @@ public:
     TComponent &operator=(const TComponent &) = delete;
 
     const std::string &Name() const { return name_; }
+    // The class as the window description names it.
+    virtual std::string_view ClassName() const = 0;
 
 protected:
     void setName(std::string name) { name_ = std::move(name); }
@@ -56,6 +59,9 @@ public:
 class TMenuItem : public TComponent
 {
 public:
+    static constexpr std::string_view Class = "TMenuItem";
+    std::string_view ClassName() const override { return Class; }
+
     TMenuItem(std::string name, TMainMenu &menu); // backend
     ~TMenuItem() override;                        // backend
 
@@ -95,6 +101,9 @@ private:
 class TMainMenu : public TComponent
 {
 public:
+    static constexpr std::string_view Class = "TMainMenu";
+    std::string_view ClassName() const override { return Class; }
+
     TMainMenu(std::string name, TForm &form);
 
     TForm &form() const { return form_; }
@@ -113,6 +122,9 @@ private:
 class TTimer : public TComponent
 {
 public:
+    static constexpr std::string_view Class = "TTimer";
+    std::string_view ClassName() const override { return Class; }
+
     explicit TTimer(std::string name); // backend
     ~TTimer() override;                // backend
 
@@ -145,6 +157,9 @@ private:
 class TImage : public TComponent, public Surface
 {
 public:
+    static constexpr std::string_view Class = "TImage";
+    std::string_view ClassName() const override { return Class; }
+
     TImage(std::string name, TForm &form); // backend
     ~TImage() override;                    // backend
 

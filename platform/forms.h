@@ -35,6 +35,9 @@ struct TFont
 class TForm : public TComponent
 {
 public:
+    static constexpr std::string_view Class = "TForm";
+    std::string_view ClassName() const override { return Class; }
+
     TForm();           // backend
     ~TForm() override; // backend
 
@@ -108,10 +111,10 @@ private:
 
 template <class T> T &TForm::Component(std::string_view name) const
 {
-    auto *component = dynamic_cast<T *>(FindComponent(name));
-    if (!component)
+    TComponent *component = FindComponent(name);
+    if (!component || component->ClassName() != T::Class)
         throw std::runtime_error("window description lacks " + std::string(name));
-    return *component;
+    return static_cast<T &>(*component);
 }
 
 class TApplication
