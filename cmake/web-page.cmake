@@ -10,12 +10,14 @@ set(make_page ${web_dir}/make_page.py)
 set(page_sources ${make_page} ${web_dir}/index.html.in ${web_dir}/page.css ${web_dir}/page.js
     ${PROJECT_SOURCE_DIR}/res/icons/torvimo-32.png)
 # A page needs no file system, no eval and nothing of node's. It allocates little and seldom,
-# which emscripten's smaller allocator does as well; nothing jumps with longjmp. Its loader
-# (page.js) hands the program only onAbort and printErr, and every browser that runs
-# WebAssembly has a TextDecoder.
+# which emscripten's smaller allocator does as well; nothing jumps with longjmp. Every browser
+# that runs WebAssembly has a TextDecoder. Emscripten's minimal run-time is all it needs: the
+# program starts, then lives on the page's events; an error it throws reaches the page's
+# loader (page.js) as an uncaught error.
 set(web_link_options -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sMALLOC=emmalloc
-    -sSUPPORT_LONGJMP=0 "-sINCOMING_MODULE_JS_API=[onAbort,printErr]" -sTEXTDECODER=2
-    "-sEXPORTED_RUNTIME_METHODS=[]")
+    -sSUPPORT_LONGJMP=0 -sTEXTDECODER=2 "-sEXPORTED_RUNTIME_METHODS=[]" -sMINIMAL_RUNTIME=1)
+# A served page compiles its .wasm while it downloads.
+set(served_link_options -sMINIMAL_RUNTIME_STREAMING_WASM_INSTANTIATION=1)
 
 # A program of the page in a folder of its own, named torvimo.js there.
 function(torvimo_page target folder)
@@ -24,14 +26,14 @@ function(torvimo_page target folder)
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${folder})
 endfunction()
 
-torvimo_page(torvimo page)
+torvimo_page(torvimo page ${served_link_options})
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/page/index.html
     COMMAND ${Python3_EXECUTABLE} ${make_page} served ${PROJECT_BINARY_DIR}/page torvimo.js
     DEPENDS ${page_sources} VERBATIM)
 
 add_executable(torvimo_measured ${PROJECT_SOURCE_DIR}/bench/measured_main.cpp)
 target_link_libraries(torvimo_measured PRIVATE torvimo_app)
-torvimo_page(torvimo_measured measured)
+torvimo_page(torvimo_measured measured ${served_link_options})
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/measured/index.html
     COMMAND ${Python3_EXECUTABLE} ${make_page} served ${PROJECT_BINARY_DIR}/measured torvimo.js
     DEPENDS ${page_sources} VERBATIM)

@@ -511,6 +511,20 @@ class Files(unittest.TestCase):
 
 
 class NoWebAssembly(unittest.TestCase):
+    """A browser without WebAssembly, a load that fails and an error while the game runs:
+    each ends in one line in the page, never a blank or silently stopped page."""
+
+    def failure(self, page):
+        page.wait_state("failed", 60)
+        shown, text = page.evaluate(
+            "(() => { const f = document.getElementById('failure');"
+            " return [f.checkVisibility(), f.innerText]; })()")
+        self.assertTrue(shown, "the message shows")
+        self.assertTrue(text.strip(), "the message says something")
+        self.assertNotIn("\n", text.strip(), "one line")
+        self.assertGreaterEqual(page.rect("#failure")[3], 1)
+        return text
+
     def test_a_browser_without_webassembly_gets_a_one_line_message(self):
         # Chromium puts WebAssembly back despite V8's --noexpose_wasm; without a JIT, V8 has
         # none to offer.
@@ -520,17 +534,34 @@ class NoWebAssembly(unittest.TestCase):
             page = browser.new_page()
             page.goto(server.url + "index.html", ready=False)
             self.assertEqual(page.evaluate("typeof WebAssembly"), "undefined")
-            page.wait_state("failed", 60)
-            failure = page.evaluate(
-                "(() => { const f = document.getElementById('failure');"
-                " return [f.checkVisibility(), f.innerText]; })()")
-            self.assertTrue(failure[0], "the message shows")
-            self.assertTrue(failure[1].strip(), "the message says something")
-            self.assertNotIn("\n", failure[1].strip(), "one line")
-            self.assertGreaterEqual(page.rect("#failure")[3], 1)
+            self.failure(page)
         finally:
             server.close()
             browser.close()
+
+    def test_a_missing_wasm_or_an_error_while_playing_gets_a_one_line_message(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name in os.listdir(page_url_dir()):
+                if name != "torvimo.wasm":
+                    with open(os.path.join(page_url_dir(), name), "rb") as source:
+                        with open(os.path.join(folder, name), "wb") as copy:
+                            copy.write(source.read())
+            browser = Browser()
+            server = Server(folder)
+            try:
+                page = browser.new_page()
+                page.goto(server.url + "index.html", ready=False)
+                self.assertIn("could not be loaded", self.failure(page))
+            finally:
+                server.close()
+                browser.close()
+
+        with Game() as game:
+            game.page.key("F2")
+            game.first_frame()
+            # The page's elements gone from under the program: its next frame fails.
+            game.page.evaluate("TorvimoPage.elements.fill(null)")
+            self.assertIn("stopped after an error", self.failure(game.page))
 
 
 if __name__ == "__main__":

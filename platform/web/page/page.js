@@ -24,6 +24,12 @@
     stopped(event.error !== undefined && event.error !== null ? event.error : event.message);
   });
   window.addEventListener('unhandledrejection', function (event) {
+    // The program leaves main by throwing "unwind", which keeps its run-time alive: the
+    // game goes on with the page's events.
+    if (event.reason === 'unwind') {
+      event.preventDefault();
+      return;
+    }
     stopped(event.reason);
   });
 
@@ -31,10 +37,8 @@
   if (!wasm)
     fail('Torvimo needs WebAssembly, which this browser does not offer or has switched off.');
 
-  window.Module = {
-    onAbort: stopped,
-    printErr: function (text) { console.error(text); }
-  };
+  // The program's script finds its settings here; the one-file page puts its .wasm here.
+  window.Module = {};
 
   // The served page loads the game's script from here; the single-file page carries it next.
   var game = loader && loader.dataset.game;
