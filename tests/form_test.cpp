@@ -252,6 +252,7 @@ TEST(WindowDescription, FaultsAreReportedNotBuilt)
         {R"({"Menu": "MainMenu9"})", "no menu MainMenu9"},
         {R"({"BorderIcons": ["biHelp"]})", "unknown border icon"},
         {R"({"ClientWidth": "wide"})", "wrong type"},
+        {R"({"Components": [{"Name": "Image1", "Class": "TTimer"}]})", "lacks Image1"},
     };
     for (const auto &[json, expected] : cases) {
         SCOPED_TRACE(json);
