@@ -39,8 +39,13 @@ def served(out, game):
     shutil.copyfile(ICON, out / 'icon.png')
     csp = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
            "img-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'")
+    # The game's script and .wasm start downloading with the page's own files, not one after
+    # the other; the .wasm as the script's fetch will ask for it.
+    wasm = game.with_suffix('.wasm').name
+    preload = (f'<link rel="preload" href="{html.escape(game.name)}" as="script">\n'
+               f'<link rel="preload" href="{html.escape(wasm)}" as="fetch" crossorigin>')
     return page(csp, '<link rel="icon" href="icon.png">',
-                '<link rel="stylesheet" href="page.css">',
+                '<link rel="stylesheet" href="page.css">\n' + preload,
                 f'<script src="page.js" data-game="{html.escape(game.name)}"></script>')
 
 
