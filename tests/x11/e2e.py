@@ -481,10 +481,10 @@ class MenuBar(unittest.TestCase):
             cols, _ = game.ball(game.shot())
             self.assertNotEqual(cols[0], 20, "the disabled Start restarted the game")
             # and the arrow keys still steer: the click did not leave them to the menu bar.
+            # A loaded machine may hand the key on late: wait for the ball to move.
             game.hold("Down", 0.3)
-            time.sleep(0.1)
-            _, ball_rows = game.ball(game.shot())
-            self.assertNotEqual(ball_rows[0], 12, "Down did not move the ball")
+            self.assertTrue(xwin.wait_until(lambda: game.ball(game.shot())[1][0] != 12, 5),
+                            "Down did not move the ball")
         finally:
             rc, out, err = game.close()
         self.assertEqual((rc, out, err), (0, "", ""))
