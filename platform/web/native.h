@@ -72,13 +72,18 @@ public:
     TForm *form = nullptr;
 };
 
-// A browser timeout re-armed at every tick for the next grid point, to the millisecond
-// rounded up; paused while the page is hidden, where the browser gives it no ticks in time.
+// The browser's repeating timer, laid on the grid: browsers keep its wake-ups on a grid of
+// their own, free of the few tenths of a millisecond that each wake-up comes late, where a
+// timeout laid again at every tick would carry them over. When the two grids part, or
+// after a pause, a timeout wakes it for the next due tick, to the millisecond rounded up, and
+// lays the repeating timer again from there. Paused while the page is hidden, where the
+// browser gives it no ticks in time.
 class TTimer::Native
 {
 public:
     web::TickGrid grid;
     long timeout = 0;
+    long interval = 0;
     bool running = false;
     bool paused = false;
 };

@@ -16,7 +16,42 @@ bool pageHidden = false;
 
 void arm(TTimer &timer, double now);
 
-void woke(void *data)
+void disarm(TTimer::Native &n)
+{
+    if (n.timeout)
+        emscripten_clear_timeout(n.timeout);
+    if (n.interval)
+        emscripten_clear_interval(n.interval);
+    n.timeout = 0;
+    n.interval = 0;
+}
+
+// A wake-up of the repeating browser timer, which keeps to its own grid from the moment it
+// was laid. One that comes early, or late beyond a little, no longer keeps to the timer's own
+// grid: it is laid again from the next due tick.
+void wokeRepeating(void *data)
+{
+    TTimer &timer = *static_cast<TTimer *>(data);
+    TTimer::Native &n = timer.native();
+    if (!n.running || n.paused)
+        return;
+    const double now = emscripten_get_now();
+    if (!n.grid.due(now)) {
+        disarm(n);
+        arm(timer, now);
+        return;
+    }
+    const bool onTime = n.grid.onTime(now);
+    n.grid.advance(now);
+    if (!onTime) {
+        disarm(n);
+        arm(timer, now);
+    }
+    timer.Fire();
+}
+
+// The wake-up for the next due tick: from it on the repeating timer takes over.
+void wokeOnce(void *data)
 {
     TTimer &timer = *static_cast<TTimer *>(data);
     TTimer::Native &n = timer.native();
@@ -29,21 +64,14 @@ void woke(void *data)
         return;
     }
     n.grid.advance(now);
-    arm(timer, now);
+    n.interval = emscripten_set_interval(wokeRepeating, n.grid.period(), &timer);
     timer.Fire();
 }
 
 void arm(TTimer &timer, double now)
 {
     TTimer::Native &n = timer.native();
-    n.timeout = emscripten_set_timeout(woke, n.grid.delay(now), &timer);
-}
-
-void disarm(TTimer::Native &n)
-{
-    if (n.timeout)
-        emscripten_clear_timeout(n.timeout);
-    n.timeout = 0;
+    n.timeout = emscripten_set_timeout(wokeOnce, n.grid.delay(now), &timer);
 }
 
 } // namespace
@@ -129,7 +157,7 @@ bool TTimer::start()
     if (n.paused)
         n.grid.pause(now);
     else
-        arm(*this, now);
+        n.interval = emscripten_set_interval(wokeRepeating, interval_, this);
     return true;
 }
 

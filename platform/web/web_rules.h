@@ -45,6 +45,8 @@ namespace timing {
 // How much before its due time a wake-up still counts as the tick: the browser's timeouts
 // wake at whole milliseconds.
 constexpr double Early = 0.25;
+// How late after its due time a wake-up of a repeating timer still keeps to the grid.
+constexpr double Late = 4;
 } // namespace timing
 
 // A timer's schedule: its ticks fall on a fixed grid of its period from the moment it started,
@@ -57,11 +59,15 @@ public:
     void start(double now, double period);
     // Whether a wake-up at now is the next tick.
     bool due(double now) const { return now >= due_ - timing::Early; }
+    // Whether a due wake-up at now came no later than a repeating timer's keeping to the
+    // grid allows.
+    bool onTime(double now) const { return now <= due_ + timing::Late; }
     // Moves on from a tick taken at now to the first grid point after it.
     void advance(double now);
     // How long to wait for the next tick, in whole milliseconds: never less than due.
     int delay(double now) const;
     double dueTime() const { return due_; }
+    double period() const { return period_; }
 
     void pause(double now);
     void resume(double now);

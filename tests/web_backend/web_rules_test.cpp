@@ -151,6 +151,17 @@ TEST(TickGridTest, WaitsRoundUpAndATickMayComeALittleEarly)
     EXPECT_EQ(grid.delay(60.5), 0);
 }
 
+TEST(TickGridTest, ARepeatingTimerKeepsToTheGridWithinAFewMilliseconds)
+{
+    TickGrid grid;
+    grid.start(0, 30);
+    EXPECT_TRUE(grid.onTime(30.3));
+    EXPECT_TRUE(grid.onTime(34));
+    EXPECT_FALSE(grid.onTime(34.5));
+    grid.advance(34.5);
+    EXPECT_TRUE(grid.onTime(60.3));
+}
+
 TEST(TickGridTest, MissedGridPointsMakeOneTick)
 {
     TickGrid grid;
