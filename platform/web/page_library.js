@@ -168,7 +168,9 @@ mergeInto(LibraryManager.library, {
     var canvas = TorvimoPage.elements[image];
     canvas.width = width;
     canvas.height = height;
-    canvas.context = canvas.getContext('2d', { alpha: false });
+    // Low latency: what is put on the canvas goes to the screen without a run of the page's
+    // rendering for each frame, which costs the browser half as much again.
+    canvas.context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   },
 
   torvimo_image_put__deps: ['$TorvimoPage'],
