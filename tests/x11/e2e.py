@@ -2,7 +2,10 @@
 pixels on the screen. Run under xvfb-run with the path of the game as the first argument:
 the Linux program, or the Windows one (torvimo.exe), which then runs under Wine in a fresh
 prefix of its own. Both get the same checks; where the Windows window differs (its frame,
-its class name, its whole-number scaling) the difference is measured, not skipped."""
+its class name, its whole-number scaling) the difference is measured, not skipped.
+
+KeyFlood runs the game with a tick counter (bench/measured_main.cpp), built beside the game,
+whose path is in TORVIMO_MEASURED: it prints the game's own length from Start to the result."""
 
 import atexit
 import os
@@ -564,8 +567,12 @@ class FullGame(unittest.TestCase):
 class KeyFlood(unittest.TestCase):
     def test_game_lasts_thirty_seconds_however_many_keys_come(self):
         """A player hammering the arrow keys, some 2,000 key events a second, neither
-        stretches nor shortens the game: the result box comes 30 seconds after Start."""
-        game = Torvimo()
+        stretches nor shortens the game: the result comes 30.0 s after Start, to a tenth of a
+        second by the game's own clock, and the box shows 30 s after the key press."""
+        measured = os.environ.get("TORVIMO_MEASURED")
+        self.assertTrue(measured and os.path.exists(measured),
+                        "TORVIMO_MEASURED names the game with a tick counter")
+        game = Torvimo(program=Program(measured))
         flood = None
         try:
             game.key("F2")
@@ -590,7 +597,11 @@ class KeyFlood(unittest.TestCase):
             if flood:
                 flood.stop()
             rc, out, err = game.close()
-        self.assertEqual((rc, out, err), (0, "", ""))
+        self.assertEqual((rc, err), (0, ""))
+        figures = dict(field.split("=") for field in out.split() if "=" in field)
+        print(f"the game's own figures: {out.strip()}", file=sys.stderr)
+        self.assertIn("game_seconds", figures, out)
+        self.assertAlmostEqual(float(figures["game_seconds"]), 30.0, delta=0.1)
 
 
 if __name__ == "__main__":
