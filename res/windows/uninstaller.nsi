@@ -9,7 +9,7 @@
 ; the game runs and nothing is changed. NSIS's own uninstallers hand over to such a copy too
 ; but end at once with exit code 0, whatever the copy then does. The copy removes what the
 ; installer put in place; uninstall.exe itself, still waiting for the copy, goes at the next
-; start of Windows.
+; start of Windows (see the section below).
 
 !include "common.nsh"
 
@@ -113,8 +113,9 @@ Section "Remove"
     Delete "$INSTDIR\README.md"
     Delete "$INSTDIR\LICENSE.txt"
     ; uninstall.exe runs while it waits for this copy. Windows lets a running program be
-    ; moved, though not deleted, so it moves out of the folder, which can then go at once,
-    ; and is deleted at the next start of Windows.
+    ; moved, though not deleted, so it moves to the temporary folder, on the same drive as a
+    ; rule, and the install folder can go at once; it is deleted at the next start of Windows.
+    ; Wine moves no running program: there it goes, and its folder with it, at the next start.
     ClearErrors
     Delete "$INSTDIR\uninstall.exe"
     IfErrors 0 removed

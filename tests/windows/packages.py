@@ -251,8 +251,8 @@ class Installer(unittest.TestCase):
                         asking.kill()
                 self.assertEqual(files_under(user), installed_files, "nothing changed")
                 step("installing while the game runs")
-                self.assertNotEqual(prefix.run([setup, "/S"], **quiet).returncode, 0,
-                                    "the installer failed while the game ran")
+                self.assertEqual(prefix.run([setup, "/S"], **quiet).returncode, 2,
+                                 "the installer failed while the game ran")
                 self.assertEqual(files_under(user), installed_files, "nothing changed")
                 self.assertEqual(prefix.run(["reg", "query", UNINSTALL_KEY],
                                             **quiet).returncode, 0, "the entry stays")
