@@ -13,7 +13,6 @@
 
 !include "common.nsh"
 
-InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 Caption "$(^UninstallCaption)"
 InstallButtonText "$(^UninstallBtn)"
 
@@ -74,8 +73,8 @@ Function .onInit
     !insertmacro WAIT_FOR_GAME_TO_CLOSE
 FunctionEnd
 
-; Runs the copy with the parameters given, waits for it and ends with its exit code. The
-; working folder moves to the temporary one, as Windows keeps a process's working folder.
+; Runs the copy with the parameters given, waits for it and ends with its exit code. Both
+; work in the temporary folder: Windows removes no folder that a process works in.
 Function HandOver
     GetTempFileName $R2
     CopyFiles /SILENT "$EXEPATH" $R2
