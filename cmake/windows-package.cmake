@@ -42,8 +42,9 @@ set(documents_dir ${PROJECT_BINARY_DIR}/res/windows)
 set(VERSION ${PROJECT_VERSION})
 configure_file(res/windows/README.txt ${documents_dir}/README.txt @ONLY NEWLINE_STYLE CRLF)
 set(documents ${documents_dir}/README.txt)
+set(TORVIMO_UNINSTALLER ${PROJECT_BINARY_DIR}/package/uninstall.exe)
 set(nsis_defines -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage} -DICON=${TORVIMO_ICON}
-    -DOUTFILE=${TORVIMO_SETUP})
+    -DUNINSTALLER=${TORVIMO_UNINSTALLER} -DOUTFILE=${TORVIMO_SETUP})
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     configure_file(LICENSE ${documents_dir}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
     list(APPEND documents ${documents_dir}/LICENSE.txt)
@@ -61,6 +62,16 @@ foreach(candidate debian/changelog packaging/changelog)
     endif()
 endforeach()
 
+# The uninstaller, a program of its own that the installer carries.
+set(nsis_common ${PROJECT_SOURCE_DIR}/res/windows/common.nsh)
+add_custom_command(OUTPUT ${TORVIMO_UNINSTALLER}
+    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
+            -DICON=${TORVIMO_ICON} -DOUTFILE=${TORVIMO_UNINSTALLER}
+            ${PROJECT_SOURCE_DIR}/res/windows/uninstaller.nsi
+    DEPENDS ${PROJECT_SOURCE_DIR}/res/windows/uninstaller.nsi ${nsis_common} ${TORVIMO_ICON}
+    COMMENT "Building the uninstaller"
+    VERBATIM)
+
 add_custom_command(OUTPUT ${TORVIMO_ZIP} ${TORVIMO_SETUP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${TORVIMO_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
@@ -74,6 +85,7 @@ add_custom_command(OUTPUT ${TORVIMO_ZIP} ${TORVIMO_SETUP}
     COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${nsis_defines}
             ${PROJECT_SOURCE_DIR}/res/windows/installer.nsi
     DEPENDS torvimo ${documents} ${PROJECT_SOURCE_DIR}/res/windows/installer.nsi
+            ${nsis_common} ${TORVIMO_UNINSTALLER}
             ${PROJECT_SOURCE_DIR}/cmake/windows-zip.py ${TORVIMO_ICON}
             ${changelog_depends}
     COMMENT "Packing ${package_name}.zip and ${package_name}-setup.exe"

@@ -83,18 +83,10 @@ def installed_game_running(prefix):
                for line in prefix.processes())
 
 
-def wait_for_uninstaller(prefix):
-    """Waits until the uninstaller's copy of itself, which it runs from the temporary
-    folder, has ended; other programs of the prefix may go on running."""
-    test = xwin.wait_until(lambda: not any("~nsu" in p.lower() for p in prefix.processes()), 60)
-    if not test:
-        raise AssertionError(f"the uninstaller is still running: {prefix.processes()}")
-
-
-def installer_texts(setup):
-    """The installer's script and strings, unpacked from its solidly compressed data: the
+def installer_texts(program):
+    """An NSIS program's script and strings, unpacked from its solidly compressed data: the
     texts it shows, in UTF-16 as a Unicode installer keeps them."""
-    with open(setup, "rb") as f:
+    with open(program, "rb") as f:
         data = f.read()
     # The first header: flags, a signature, "NullsoftInst" and two lengths, then the data,
     # which begins with the LZMA properties.
@@ -104,10 +96,6 @@ def installer_texts(setup):
                 "lc": props[0] % 9, "lp": props[0] // 9 % 5, "pb": props[0] // 45}]
     unpacked = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=filters)
     return unpacked.decompress(data[start + 5:], max_length=4 << 20)
-
-
-def lasting(files):
-    return {f for f in files if f.split("/")[0] != "Temp"}
 
 
 def files_under(root):
@@ -179,6 +167,10 @@ class Installer(unittest.TestCase):
         version = re.search(r"torvimo-(.+)-win64-setup\.exe$", setup).group(1)
         self.assertIn(f"Torvimo {version}".encode("utf-16-le"), texts)
         self.assertNotIn("Nullsoft Install System".encode("utf-16-le"), texts)
+        # So does the uninstaller's, a program of its own that the installer carries.
+        uninstaller_texts = installer_texts(built("package/uninstall.exe"))
+        self.assertIn(f"Torvimo {version}".encode("utf-16-le"), uninstaller_texts)
+        self.assertNotIn("Nullsoft Install System".encode("utf-16-le"), uninstaller_texts)
         if "LICENSE.txt" in documents():
             with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
                 licence_line = f.read().splitlines()[2]
@@ -197,6 +189,8 @@ class Installer(unittest.TestCase):
                              sorted(["torvimo.exe", "uninstall.exe", *documents()]))
             self.assertTrue(filecmp.cmp(os.path.join(installed, "torvimo.exe"), staged,
                                         shallow=False))
+            self.assertTrue(filecmp.cmp(os.path.join(installed, "uninstall.exe"),
+                                        built("package/uninstall.exe"), shallow=False))
             shortcut = os.path.join(user, "AppData", "Roaming", "Microsoft", "Windows",
                                     "Start Menu", "Programs", "Torvimo.lnk")
             target = r"Local\Programs\Torvimo\torvimo.exe"
@@ -213,9 +207,8 @@ class Installer(unittest.TestCase):
             self.assertEqual(values["DisplayName"], "Torvimo")
             self.assertTrue(values["InstallLocation"].endswith(r"\Programs\Torvimo"))
             uninstaller = values["InstallLocation"] + r"\uninstall.exe"
-            quiet_uninstall = [uninstaller, "/S", "_?=" + values["InstallLocation"]]
-            self.assertEqual(values["QuietUninstallString"],
-                             f'"{uninstaller}" /S _?={values["InstallLocation"]}')
+            self.assertEqual(values["UninstallString"], f'"{uninstaller}"')
+            self.assertEqual(values["QuietUninstallString"], f'"{uninstaller}" /S')
 
             # The shortcut starts the installed game. Wine's start returns as soon as it has
             # opened a shortcut, /wait or not, so the game is followed by its window and its
@@ -238,21 +231,29 @@ class Installer(unittest.TestCase):
             game = e2e.Torvimo(program=program)
             try:
                 play_a_game(self, game)
-                # The temporary folder aside, where both run from while they run.
-                installed_files = lasting(files_under(user))
-                # Started plainly, the uninstaller hands over to a copy of itself and exits
-                # 0 at once, as every NSIS uninstaller does; the copy changes nothing. Run
-                # in place, as the quiet uninstall command registered runs it, it fails.
+                installed_files = files_under(user)
+                # Started plainly, as the uninstall commands registered start it, the
+                # uninstaller fails with exit code 2 and changes nothing; asked for nothing,
+                # it asks the player to close the game, and fails when cancelled.
                 step("uninstalling while the game runs")
-                prefix.run([uninstaller, "/S"], **quiet)
-                wait_for_uninstaller(prefix)
-                self.assertEqual(lasting(files_under(user)), installed_files, "nothing changed")
-                self.assertNotEqual(prefix.run(quiet_uninstall, **quiet).returncode, 0,
-                                    "the uninstaller failed while the game ran")
+                self.assertEqual(prefix.run([uninstaller, "/S"], **quiet).returncode, 2,
+                                 "the silent uninstaller failed while the game ran")
+                self.assertEqual(files_under(user), installed_files, "nothing changed")
+                asking = prefix.popen([uninstaller], **quiet)
+                try:
+                    boxes = xwin.find_windows(f"Torvimo {version} Uninstall", 30)
+                    self.assertEqual(len(boxes), 1, "the uninstaller asks to close the game")
+                    xwin.request_close(boxes[0])
+                    self.assertEqual(asking.wait(wineprefix.TIMEOUT), 2,
+                                     "the uninstaller failed when cancelled")
+                finally:
+                    if asking.poll() is None:
+                        asking.kill()
+                self.assertEqual(files_under(user), installed_files, "nothing changed")
                 step("installing while the game runs")
-                self.assertNotEqual(prefix.run([setup, "/S"], **quiet).returncode, 0,
-                                    "the installer failed while the game ran")
-                self.assertEqual(lasting(files_under(user)), installed_files, "nothing changed")
+                self.assertEqual(prefix.run([setup, "/S"], **quiet).returncode, 2,
+                                 "the installer failed while the game ran")
+                self.assertEqual(files_under(user), installed_files, "nothing changed")
                 self.assertEqual(prefix.run(["reg", "query", UNINSTALL_KEY],
                                             **quiet).returncode, 0, "the entry stays")
                 self.assertIsNone(game.process.poll(), "the game still runs")
@@ -260,19 +261,15 @@ class Installer(unittest.TestCase):
                 rc, out, err = game.close()
             self.assertEqual((rc, out, err), (0, "", ""))
 
-            # A silent uninstall takes away all of it. The uninstaller runs from a copy of
-            # itself in the temporary folder, so that it can delete the original; Windows
-            # deletes that copy at the next start, and its empty folder is all that is left.
+            # A silent uninstall takes away all of it. The uninstaller waits for the copy of
+            # itself that removes the rest, so it goes itself, with its folder, at the next
+            # start of Windows; nothing is left then.
             step("uninstalling")
             self.assertEqual(prefix.run([uninstaller, "/S"], **quiet).returncode, 0)
             prefix.wait()
             step("restarting Windows")
             prefix.restart()
-            left = files_under(user) - before
-            temporary = {f for f in left if re.fullmatch(r"Temp/~nsu\d+\.tmp", f)}
-            self.assertEqual(left - temporary, set(), "left behind")
-            for folder in temporary:
-                self.assertEqual(os.listdir(os.path.join(user, folder)), [])
+            self.assertEqual(files_under(user) - before, set(), "left behind")
             self.assertNotEqual(prefix.run(["reg", "query", UNINSTALL_KEY], **quiet).returncode,
                                 0, "the uninstall entry is gone")
 

@@ -1,7 +1,7 @@
-"""Two builds of the same sources give the same torvimo.exe and the same zip, byte for byte:
-the sources copied to another folder and built there, in a build folder of another name, at
-another time, against the build under test. Neither program holds the folder it was built
-in, and the program's header carries no time stamp.
+"""Two builds of the same sources give the same torvimo.exe, zip and uninstaller, byte for
+byte: the sources copied to another folder and built there, in a build folder of another
+name, at another time, against the build under test. Neither program holds the folder it was
+built in, and the program's header carries no time stamp.
 
     reproducible.py SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE BUILD_TYPE
 """
@@ -48,7 +48,9 @@ class Reproducible(unittest.TestCase):
             pairs = {"torvimo.exe": (os.path.join(BUILD, "torvimo.exe"),
                                      os.path.join(build, "torvimo.exe")),
                      "zip": (one(os.path.join(BUILD, "torvimo-*-win64.zip")),
-                             one(os.path.join(build, "torvimo-*-win64.zip")))}
+                             one(os.path.join(build, "torvimo-*-win64.zip"))),
+                     "uninstall.exe": (os.path.join(BUILD, "package", "uninstall.exe"),
+                                       os.path.join(build, "package", "uninstall.exe"))}
             for name, (first, second) in pairs.items():
                 print(f"\n{name}: {sha256(first)} {first}\n{name}: {sha256(second)} {second}",
                       file=sys.stderr)
