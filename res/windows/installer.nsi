@@ -13,6 +13,9 @@
 
 !include "common.nsh"
 
+; The files keep no time of the build, so that builds of the same sources give the same
+; installer; installed, they carry the time of the install.
+SetDateSave off
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 

@@ -1,7 +1,8 @@
-"""Two builds of the same sources give the same torvimo.exe, zip and uninstaller, byte for
-byte: the sources copied to another folder and built there, in a build folder of another
-name, at another time, against the build under test. Neither program holds the folder it was
-built in, and the program's header carries no time stamp.
+"""Two builds of the same sources give the same torvimo.exe, zip, uninstaller and
+installer, byte for byte: the sources copied to another folder and built there, in a build
+folder of another name, at another time, against the build under test. Neither program holds
+the folder it was built in, the program's header carries no time stamp, and the installer
+keeps no file's time.
 
     reproducible.py SOURCE_DIR BUILD_DIR TOOLCHAIN_FILE BUILD_TYPE
 """
@@ -50,7 +51,9 @@ class Reproducible(unittest.TestCase):
                      "zip": (one(os.path.join(BUILD, "torvimo-*-win64.zip")),
                              one(os.path.join(build, "torvimo-*-win64.zip"))),
                      "uninstall.exe": (os.path.join(BUILD, "package", "uninstall.exe"),
-                                       os.path.join(build, "package", "uninstall.exe"))}
+                                       os.path.join(build, "package", "uninstall.exe")),
+                     "installer": (one(os.path.join(BUILD, "torvimo-*-win64-setup.exe")),
+                                   one(os.path.join(build, "torvimo-*-win64-setup.exe")))}
             for name, (first, second) in pairs.items():
                 print(f"\n{name}: {sha256(first)} {first}\n{name}: {sha256(second)} {second}",
                       file=sys.stderr)
