@@ -12,9 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building and playing the game needs; `play` installs only these.
+# What building and playing the game needs; `play` installs only these. The build compiles
+# the window description with python3.
 play_packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config python3
     qt6-base-dev qt6-wayland libxcb1-dev
     fonts-ipafont-gothic
 )

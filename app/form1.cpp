@@ -24,46 +24,8 @@ TForm1::TForm1()
     : game_(*this, Random)
 {}
 
-TNotifyEvent TForm1::NotifyHandler(std::string_view name)
-{
-    if (name == "FormCreate")
-        return [this](TComponent *sender) { FormCreate(sender); };
-    if (name == "New1Click")
-        return [this](TComponent *sender) { New1Click(sender); };
-    if (name == "Timer1Timer")
-        return [this](TComponent *sender) { Timer1Timer(sender); };
-    if (name == "Timer2Timer")
-        return [this](TComponent *sender) { Timer2Timer(sender); };
-    return {};
-}
-
-TKeyEvent TForm1::KeyHandler(std::string_view name)
-{
-    if (name == "FormKeyDown")
-        return [this](TComponent *sender, std::uint16_t &key, TShiftState shift) {
-            FormKeyDown(sender, key, shift);
-        };
-    if (name == "FormKeyUp")
-        return [this](TComponent *sender, std::uint16_t &key, TShiftState shift) {
-            FormKeyUp(sender, key, shift);
-        };
-    return {};
-}
-
 void TForm1::Loaded()
 {
-    Image1 = &Component<TImage>("Image1");
-    Image2 = &Component<TImage>("Image2");
-    MainMenu1 = &Component<TMainMenu>("MainMenu1");
-    New1 = &Component<TMenuItem>("New1");
-    N1 = &Component<TMenuItem>("N1");
-    N01 = &Component<TMenuItem>("N01");
-    HiScore1 = &Component<TMenuItem>("HiScore1");
-    N02 = &Component<TMenuItem>("N02");
-    K1 = &Component<TMenuItem>("K1");
-    N03 = &Component<TMenuItem>("N03");
-    Timer1 = &Component<TTimer>("Timer1");
-    Timer2 = &Component<TTimer>("Timer2");
     playfield_.emplace(*Image1, *Image2);
 
     // Screen readers call each value entry by the words of the label entry before it.

@@ -17,8 +17,8 @@ public:
     static constexpr std::string_view Class = "TForm1";
     std::string_view ClassName() const override { return Class; }
 
-    // The window description, carried in the program.
-    static const std::string_view Description;
+    // Made by the build from res/form1.json.
+    static const FormDescription<TForm1> Description;
 
     TForm1();
 
@@ -56,8 +56,6 @@ public:
     void showResult(std::string_view text) override;
 
 protected:
-    TNotifyEvent NotifyHandler(std::string_view name) override;
-    TKeyEvent KeyHandler(std::string_view name) override;
     void Loaded() override;
 
 private:

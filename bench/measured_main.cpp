@@ -50,26 +50,25 @@ public:
     }
 
 protected:
-    TNotifyEvent NotifyHandler(std::string_view name) override
+    // Around the game's own handlers of Start and the frame tick, as the description binds
+    // them.
+    void Loaded() override
     {
-        TNotifyEvent handler = TForm1::NotifyHandler(name);
-        if (name == "New1Click")
-            return [this, handler](TComponent *sender) {
-                started_ = Clock::now();
-                cpuAtStart_ = cpuSeconds();
-                ticks_ = 0;
-                handler(sender);
-            };
-        if (name == "Timer1Timer")
-            return [this, handler](TComponent *sender) {
-                const Clock::time_point now = Clock::now();
-                if (ticks_ > 0 && ticks_ <= static_cast<int>(intervals_.size()))
-                    intervals_[ticks_ - 1] = now - lastTick_;
-                lastTick_ = now;
-                ++ticks_;
-                handler(sender);
-            };
-        return handler;
+        TForm1::Loaded();
+        New1->OnClick = [this, start = New1->OnClick](TComponent *sender) {
+            started_ = Clock::now();
+            cpuAtStart_ = cpuSeconds();
+            ticks_ = 0;
+            start(sender);
+        };
+        Timer1->OnTimer = [this, tick = Timer1->OnTimer](TComponent *sender) {
+            const Clock::time_point now = Clock::now();
+            if (ticks_ > 0 && ticks_ <= static_cast<int>(intervals_.size()))
+                intervals_[ticks_ - 1] = now - lastTick_;
+            lastTick_ = now;
+            ++ticks_;
+            tick(sender);
+        };
     }
 
 private:

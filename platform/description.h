@@ -1,28 +1,56 @@
-// A window description read from JSON into plain values, checked whole before anything is
-// built from it.
+// A window description as constant data of its form class. The build makes it from the
+// form's JSON text (cmake/form_description.py), which it checks whole; the components go
+// to the form's members and the events to its methods by pointer, so that the compiler
+// checks every name.
 #pragma once
 
-#include "forms.h"
+#include "keys.h"
 
-#include <string>
+#include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace torvimo {
 
-struct MenuItemDescription
+class TComponent;
+class TImage;
+class TMainMenu;
+class TMenuItem;
+class TTimer;
+
+enum TBorderStyle { bsSizeable, bsSingle };
+
+using TBorderIcons = std::uint8_t;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+
+enum TPosition { poDesigned, poScreenCenter };
+
+template <class Form> using TNotifyMethod = void (Form::*)(TComponent *Sender);
+template <class Form>
+using TKeyMethod = void (Form::*)(TComponent *Sender, std::uint16_t &Key, TShiftState Shift);
+
+template <class Form> struct MenuItemDescription
 {
-    std::string Name;
-    std::string Caption;
+    TMenuItem *Form::*Member = nullptr;
+    std::string_view Name;
+    std::string_view Caption;
     TShortCut ShortCut = 0;
     bool Enabled = true;
-    std::string OnClick;
+    TNotifyMethod<Form> OnClick = nullptr;
 };
 
-struct ComponentDescription
+enum class ComponentKind : std::uint8_t { Image, Timer, MainMenu };
+
+// One component; the member that holds it is the one of its kind.
+template <class Form> struct ComponentDescription
 {
-    std::string Name;
-    std::string Class; // "TImage", "TTimer" or "TMainMenu"
+    ComponentKind Kind = ComponentKind::Image;
+    std::string_view Name;
+    TImage *Form::*Image = nullptr;
+    TTimer *Form::*Timer = nullptr;
+    TMainMenu *Form::*MainMenu = nullptr;
     // TImage
     int Left = 0;
     int Top = 0;
@@ -33,33 +61,33 @@ struct ComponentDescription
     // TTimer
     bool Enabled = true;
     int Interval = 1000;
-    std::string OnTimer;
+    TNotifyMethod<Form> OnTimer = nullptr;
     // TMainMenu
-    std::vector<MenuItemDescription> Items;
+    std::span<const MenuItemDescription<Form>> Items = {};
 };
 
-struct FormDescription
+struct FontDescription
 {
-    std::string Name;
-    std::string Class;
-    std::string Caption;
+    std::string_view Name;
+    int Height = 0;
+};
+
+template <class Form> struct FormDescription
+{
+    std::string_view Name;
+    std::string_view Caption;
     TBorderStyle BorderStyle = bsSizeable;
     TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
     int ClientWidth = 0;
     int ClientHeight = 0;
     TPosition Position = poDesigned;
-    TFont Font;
-    bool KeyPreview = false;
-    std::string Menu; // the name of a TMainMenu among the components, or empty
-    std::string OnCreate;
-    std::string OnKeyDown;
-    std::string OnKeyUp;
-    std::vector<ComponentDescription> Components;
+    FontDescription Font;
+    TMainMenu *Form::*Menu = nullptr;
+    TNotifyMethod<Form> OnCreate = nullptr;
+    TKeyMethod<Form> OnKeyDown = nullptr;
+    TKeyMethod<Form> OnKeyUp = nullptr;
+    // In declaration order, which is the order they are made in.
+    std::span<const ComponentDescription<Form>> Components = {};
 };
-
-// Throws std::runtime_error("window description: ...") for text that is not JSON, an
-// unknown property, class, border style or border icon, a value of the wrong type, a
-// missing or repeated name, or a menu that names no TMainMenu.
-FormDescription ParseFormDescription(std::string_view json);
 
 } // namespace torvimo

@@ -1,12 +1,10 @@
 #include "forms.h"
 
-#include "description.h"
 #include "dialogs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 namespace torvimo {
 
@@ -41,16 +39,6 @@ TComponent *TForm::FindComponent(std::string_view name) const
     return nullptr;
 }
 
-void TForm::Create(std::string_view description)
-{
-    build(ParseFormDescription(description));
-    Loaded();
-    RunHandler([this] {
-        if (OnCreate)
-            OnCreate(this);
-    });
-}
-
 void TForm::KeyDown(std::uint16_t key, TShiftState shift)
 {
     if (key == 0)
@@ -73,104 +61,61 @@ void TForm::KeyUp(std::uint16_t key, TShiftState shift)
     });
 }
 
-TNotifyEvent TForm::NotifyHandler(std::string_view)
+void TForm::setWindow(std::string_view name, std::string_view caption, TBorderStyle borderStyle,
+                      TBorderIcons borderIcons, TPosition position, const FontDescription &font)
 {
-    return {};
+    setName(std::string(name));
+    caption_ = caption;
+    borderStyle_ = borderStyle;
+    borderIcons_ = borderIcons;
+    position_ = position;
+    font_ = {std::string(font.Name), font.Height};
 }
 
-TKeyEvent TForm::KeyHandler(std::string_view)
+TImage &TForm::addImage(std::string_view name, int left, int top, int width, int height,
+                        bool clientAligned, bool visible)
 {
-    return {};
+    auto image = std::make_unique<TImage>(std::string(name), *this);
+    image->setBounds(left, top, width, height);
+    image->setVisible(visible);
+    if (clientAligned)
+        clientImages_.push_back(image.get());
+    TImage &added = *image;
+    components_.push_back(std::move(image));
+    return added;
 }
 
-TNotifyEvent TForm::notifyHandler(const std::string &name)
+TTimer &TForm::addTimer(std::string_view name, int interval)
 {
-    if (name.empty())
-        return {};
-    TNotifyEvent handler = NotifyHandler(name);
-    if (!handler)
-        throw std::runtime_error("window description: no handler " + name);
-    return handler;
+    auto timer = std::make_unique<TTimer>(std::string(name));
+    TTimer &added = *timer;
+    components_.push_back(std::move(timer));
+    added.setInterval(interval);
+    return added;
 }
 
-TKeyEvent TForm::keyHandler(const std::string &name)
+TMainMenu &TForm::addMainMenu(std::string_view name)
 {
-    if (name.empty())
-        return {};
-    TKeyEvent handler = KeyHandler(name);
-    if (!handler)
-        throw std::runtime_error("window description: no handler " + name);
-    return handler;
+    auto menu = std::make_unique<TMainMenu>(std::string(name), *this);
+    TMainMenu &added = *menu;
+    components_.push_back(std::move(menu));
+    return added;
 }
 
-void TForm::build(const FormDescription &d)
+void TForm::created(int clientWidth, int clientHeight)
 {
-    // Every handler is looked up before anything is made, so a faulty description leaves
-    // no half-built window behind.
-    std::map<std::string, TNotifyEvent, std::less<>> handlers;
-    const auto resolve = [&](const std::string &name) {
-        if (!name.empty() && !handlers.contains(name))
-            handlers.emplace(name, notifyHandler(name));
-    };
-    resolve(d.OnCreate);
-    for (const ComponentDescription &c : d.Components) {
-        resolve(c.OnTimer);
-        for (const MenuItemDescription &i : c.Items)
-            resolve(i.OnClick);
-    }
-    TKeyEvent onKeyDown = keyHandler(d.OnKeyDown);
-    TKeyEvent onKeyUp = keyHandler(d.OnKeyUp);
-    const auto handler = [&](const std::string &name) {
-        return name.empty() ? TNotifyEvent{} : handlers.at(name);
-    };
-
-    setName(d.Name);
-    caption_ = d.Caption;
-    borderStyle_ = d.BorderStyle;
-    borderIcons_ = d.BorderIcons;
-    position_ = d.Position;
-    font_ = d.Font;
-
-    for (const ComponentDescription &c : d.Components) {
-        if (c.Class == "TImage") {
-            auto image = std::make_unique<TImage>(c.Name, *this);
-            image->setBounds(c.Left, c.Top, c.Width, c.Height);
-            image->setVisible(c.Visible);
-            if (c.ClientAligned)
-                clientImages_.push_back(image.get());
-            components_.push_back(std::move(image));
-        } else if (c.Class == "TTimer") {
-            auto timer = std::make_unique<TTimer>(c.Name);
-            TTimer &added = *timer;
-            components_.push_back(std::move(timer));
-            added.setInterval(c.Interval);
-            added.OnTimer = handler(c.OnTimer);
-            added.setEnabled(c.Enabled);
-        } else {
-            auto menu = std::make_unique<TMainMenu>(c.Name, *this);
-            for (const MenuItemDescription &i : c.Items) {
-                TMenuItem &item = menu->Add(i.Name);
-                item.setCaption(i.Caption);
-                item.setShortCut(i.ShortCut);
-                item.setEnabled(i.Enabled);
-                item.OnClick = handler(i.OnClick);
-            }
-            if (c.Name == d.Menu)
-                menu_ = menu.get();
-            components_.push_back(std::move(menu));
-        }
-    }
-
-    OnCreate = handler(d.OnCreate);
-    OnKeyDown = std::move(onKeyDown);
-    OnKeyUp = std::move(onKeyUp);
     applyWindow();
-    if (d.ClientWidth > 0)
-        clientWidth_ = d.ClientWidth;
-    if (d.ClientHeight > 0)
-        clientHeight_ = d.ClientHeight;
+    if (clientWidth > 0)
+        clientWidth_ = clientWidth;
+    if (clientHeight > 0)
+        clientHeight_ = clientHeight;
     applyClientSize();
     alignClients();
+    Loaded();
+    RunHandler([this] {
+        if (OnCreate)
+            OnCreate(this);
+    });
 }
 
 void TForm::alignClients()

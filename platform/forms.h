@@ -3,25 +3,16 @@
 #pragma once
 
 #include "components.h"
+#include "description.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace torvimo {
-
-struct FormDescription;
-
-enum TBorderStyle { bsSizeable, bsSingle };
-
-using TBorderIcons = std::uint8_t;
-constexpr TBorderIcons biSystemMenu = 1;
-constexpr TBorderIcons biMinimize = 2;
-constexpr TBorderIcons biMaximize = 4;
-
-enum TPosition { poDesigned, poScreenCenter };
 
 struct TFont
 {
@@ -31,7 +22,8 @@ struct TFont
 };
 
 // A top-level window with a menu bar above a client area. Its components and their event
-// wiring come from a JSON window description; a subclass names the handlers.
+// wiring come from a window description of its class, which names the members that hold the
+// components and the methods that handle the events.
 class TForm : public TComponent
 {
 public:
@@ -58,11 +50,11 @@ public:
     TKeyEvent OnKeyUp;
 
     TComponent *FindComponent(std::string_view name) const;
-    template <class T> T &Component(std::string_view name) const;
 
-    // Builds the window from a JSON description, then runs OnCreate. A faulty description
-    // throws std::runtime_error before any component is made.
-    void Create(std::string_view description);
+    // Builds the window from the description of its class (or of a class it derives from):
+    // the components in declaration order, each stored in its member, then the window's
+    // settings, then Loaded(), then OnCreate.
+    template <class Form> void Create(const FormDescription<Form> &description);
     // Shows the window; a poScreenCenter window is centred on the screen's work area the
     // first time.
     void Show(); // backend
@@ -77,18 +69,20 @@ public:
     Native &native() const { return *native_; }
 
 protected:
-    // The handler named in the description for an event; empty when there is none.
-    virtual TNotifyEvent NotifyHandler(std::string_view name);
-    virtual TKeyEvent KeyHandler(std::string_view name);
     // Runs after the components exist and before OnCreate.
     virtual void Loaded() {}
 
 private:
     friend class TApplication;
 
-    void build(const FormDescription &description);
-    TNotifyEvent notifyHandler(const std::string &name);
-    TKeyEvent keyHandler(const std::string &name);
+    void setWindow(std::string_view name, std::string_view caption, TBorderStyle borderStyle,
+                   TBorderIcons borderIcons, TPosition position, const FontDescription &font);
+    TImage &addImage(std::string_view name, int left, int top, int width, int height,
+                     bool clientAligned, bool visible);
+    TTimer &addTimer(std::string_view name, int interval);
+    TMainMenu &addMainMenu(std::string_view name);
+    // Shows the settings on the window, then runs Loaded() and OnCreate.
+    void created(int clientWidth, int clientHeight);
     void alignClients();
 
     void applyWindow();     // backend: caption, border, icons, font and menu bar
@@ -109,12 +103,57 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 
-template <class T> T &TForm::Component(std::string_view name) const
+template <class Form> void TForm::Create(const FormDescription<Form> &d)
 {
-    TComponent *component = FindComponent(name);
-    if (!component || component->ClassName() != T::Class)
-        throw std::runtime_error("window description lacks " + std::string(name));
-    return static_cast<T &>(*component);
+    static_assert(std::is_base_of_v<TForm, Form>);
+    Form &form = static_cast<Form &>(*this);
+    const auto notify = [&form](TNotifyMethod<Form> method) -> TNotifyEvent {
+        if (!method)
+            return {};
+        return [&form, method](TComponent *sender) { (form.*method)(sender); };
+    };
+    const auto onKey = [&form](TKeyMethod<Form> method) -> TKeyEvent {
+        if (!method)
+            return {};
+        return [&form, method](TComponent *sender, std::uint16_t &key, TShiftState shift) {
+            (form.*method)(sender, key, shift);
+        };
+    };
+
+    setWindow(d.Name, d.Caption, d.BorderStyle, d.BorderIcons, d.Position, d.Font);
+    for (const ComponentDescription<Form> &c : d.Components) {
+        switch (c.Kind) {
+        case ComponentKind::Image:
+            form.*c.Image =
+                &addImage(c.Name, c.Left, c.Top, c.Width, c.Height, c.ClientAligned, c.Visible);
+            break;
+        case ComponentKind::Timer: {
+            TTimer &timer = addTimer(c.Name, c.Interval);
+            form.*c.Timer = &timer;
+            timer.OnTimer = notify(c.OnTimer);
+            timer.setEnabled(c.Enabled);
+            break;
+        }
+        case ComponentKind::MainMenu: {
+            TMainMenu &menu = addMainMenu(c.Name);
+            form.*c.MainMenu = &menu;
+            for (const MenuItemDescription<Form> &i : c.Items) {
+                TMenuItem &item = menu.Add(std::string(i.Name));
+                form.*i.Member = &item;
+                item.setCaption(std::string(i.Caption));
+                item.setShortCut(i.ShortCut);
+                item.setEnabled(i.Enabled);
+                item.OnClick = notify(i.OnClick);
+            }
+            break;
+        }
+        }
+    }
+    menu_ = d.Menu ? form.*d.Menu : nullptr;
+    OnCreate = notify(d.OnCreate);
+    OnKeyDown = onKey(d.OnKeyDown);
+    OnKeyUp = onKey(d.OnKeyUp);
+    created(d.ClientWidth, d.ClientHeight);
 }
 
 class TApplication

@@ -2,6 +2,7 @@
 #include "canvas_surface.h"
 #include "form1.h"
 #include "native.h"
+#include "probe_form.h"
 #include "rtl.h"
 
 #include <QAccessible>
@@ -238,34 +239,57 @@ TEST_F(FormTest, TimersDriveTheGameInRealTime)
     EXPECT_EQ(state().KeyV, 0);
 }
 
-TEST(WindowDescription, FaultsAreReportedNotBuilt)
+// The build's data for a description of every kind of component, and the window built from
+// it: each setting as written or as its default, each component in its member, each event
+// bound to the method it names.
+TEST(WindowDescription, BuildsTheWindowItDescribes)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"{", "not valid JSON"},
-        {R"({"Caption": "x", "Colour": 1})", "unknown property Colour"},
-        {R"({"Components": [{"Name": "A", "Class": "TButton"}]})", "unknown class"},
-        {R"({"Components": [{"Name": "I", "Class": "TImage"},
-                            {"Name": "T", "Class": "TTimer", "OnTimer": "Nowhere"}]})",
-         "no handler Nowhere"},
-        {R"({"Components": [{"Name": "I", "Class": "TImage"}, {"Name": "I", "Class": "TImage"}]})",
-         "repeated name"},
-        {R"({"Menu": "MainMenu9"})", "no menu MainMenu9"},
-        {R"({"BorderIcons": ["biHelp"]})", "unknown border icon"},
-        {R"({"ClientWidth": "wide"})", "wrong type"},
-        {R"({"Components": [{"Name": "Image1", "Class": "TTimer"}]})", "lacks Image1"},
-    };
-    for (const auto &[json, expected] : cases) {
-        SCOPED_TRACE(json);
-        TForm1 form;
-        try {
-            form.Create(json);
-            ADD_FAILURE() << "built a window from a faulty description";
-        } catch (const std::runtime_error &error) {
-            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(form.FindComponent("I"), nullptr);
-        EXPECT_TRUE(form.native().client->children().isEmpty());
-    }
+    TProbeForm form;
+    form.Create(TProbeForm::Description);
+    EXPECT_TRUE(form.Clock->Enabled()) << "a timer runs unless told";
+    form.Clock->setEnabled(false);
+
+    EXPECT_EQ(form.heard, (std::vector<std::string>{"Loaded", "FormCreate from Probe"}));
+    EXPECT_TRUE(form.loadedWithMembers);
+    EXPECT_EQ(form.loadedWidth, 120) << "settings are applied before Loaded()";
+    EXPECT_EQ(form.Name(), "Probe");
+    EXPECT_EQ(form.Caption(), "A \"quoted\" \\ caption\twith a tab");
+    EXPECT_EQ(form.ClientWidth(), 120);
+    EXPECT_EQ(form.ClientHeight(), 80) << "a number's fraction is dropped";
+    EXPECT_EQ(form.BorderStyle(), bsSizeable);
+    EXPECT_EQ(form.BorderIcons(), biSystemMenu | biMinimize | biMaximize);
+    EXPECT_EQ(form.Position(), poDesigned);
+    EXPECT_EQ(form.Font().Name, "");
+    EXPECT_EQ(form.Menu(), form.Bar);
+
+    EXPECT_EQ(form.Back->Name(), "Back");
+    EXPECT_EQ(form.Back->BoundsRect(), (TRect{5, 6, 12, 14})) << "not aligned to the client";
+    EXPECT_TRUE(form.Back->Visible());
+    EXPECT_EQ(form.Front->BoundsRect(), (TRect{0, 0, 120, 80}));
+    EXPECT_FALSE(form.Front->Visible());
+    EXPECT_EQ(form.Clock->Interval(), 1000);
+    EXPECT_EQ(form.Spare->Items().size(), 1u);
+    EXPECT_EQ(form.Unshown->Name(), "Unshown");
+    ASSERT_EQ(form.Bar->Items().size(), 2u);
+    EXPECT_EQ(form.Bar->Items()[0].get(), form.Go);
+    EXPECT_EQ(form.Go->Caption(), "&Go");
+    EXPECT_EQ(form.Go->ShortCut(), scCtrl | 'G');
+    EXPECT_TRUE(form.Go->Enabled());
+    EXPECT_FALSE(form.Off->Enabled());
+    EXPECT_EQ(form.FindComponent("Off"), form.Off);
+    // Components are made in declaration order: the later image lies above the earlier.
+    const QObjectList shown = form.native().client->children();
+    EXPECT_LT(shown.indexOf(form.Back->native().view), shown.indexOf(form.Front->native().view));
+
+    form.heard.clear();
+    form.Clock->OnTimer(form.Clock);
+    form.Go->Click();
+    form.Off->Click();
+    form.KeyDown('G', ssCtrl);
+    form.KeyDown(keys::VK_LEFT, ssShift);
+    form.KeyUp(keys::VK_LEFT, 0);
+    EXPECT_EQ(form.heard, (std::vector<std::string>{"Tick from Clock", "Tick from Go",
+                                                    "Tick from Go", "FormKeyDown 37 1"}));
 }
 
 // The name and value that screen readers get for each thing in the window's tree.
