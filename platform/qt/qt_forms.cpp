@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -146,42 +147,102 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
+bool large(Qt::WindowStates states)
+{
+    return states & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 // Lets a window of fixed size take the size a compositor gives it when it maximises the
-// window or makes it fullscreen, and takes the fixed size back after. The toolkit asks the
-// compositor for a maximised window at once, before the compositor answers with the size, so
-// that the window is free by the time that size comes.
+// window or makes it fullscreen, and takes the fixed size back only when the compositor has
+// configured the plain state again. A compositor may end a client whose surface does not
+// match the state it last configured, and the toolkit holds a configured size within the
+// window's limits, so the window lets go as soon as the state is asked for, before the
+// compositor's answer comes, and holds on until the compositor's word, the toolkit's
+// spontaneous change of state, that the state is over.
+//
+// The program asks for no such state itself; where the toolkit's own border asks for one all
+// the same, the compositor's answer is handed back at once, and the window returns to its
+// size and place.
 class ImposedSize : public QObject
 {
 public:
-    explicit ImposedSize(QWidget &window)
+    ImposedSize(QWidget &window, QWindow &handle)
         : QObject(&window)
         , window_(window)
-    {}
-
-    void follow(Qt::WindowState state)
+        , handle_(handle)
     {
-        QLayout *layout = window_.layout();
-        if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
-            if (fixed_.isValid() || window_.minimumSize() != window_.maximumSize())
-                return;
-            fixed_ = window_.minimumSize();
-            fixedLayout_ = layout && layout->sizeConstraint() == QLayout::SetFixedSize;
+        handle.installEventFilter(this);
+        connect(&handle, &QWindow::windowStateChanged, this, &ImposedSize::changed);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &handle_ && event->type() == QEvent::WindowStateChange &&
+            event->spontaneous())
+            configured(handle_.windowStates());
+        return false;
+    }
+
+private:
+    // The toolkit reports a compositor's state as a change of state followed at once by a
+    // spontaneous event; a change with no such event by the time the event loop comes round
+    // again was the program's own request, in practice a click on the toolkit's border.
+    void changed(Qt::WindowState state)
+    {
+        if (!large(state)) {
+            askedLarge_ = false;
+            return;
+        }
+        letGo();
+        const unsigned seen = configures_;
+        QTimer::singleShot(0, this, [this, seen] {
+            if (configures_ == seen)
+                askedLarge_ = true;
+        });
+    }
+
+    void configured(Qt::WindowStates states)
+    {
+        ++configures_;
+        if (large(states)) {
+            letGo();
+            if (askedLarge_) {
+                askedLarge_ = false;
+                // The toolkit passes a request for the plain state on only once the
+                // compositor's state has been applied, which it has by now.
+                QTimer::singleShot(0, this, [this] { handle_.setWindowStates(Qt::WindowNoState); });
+            }
+            return;
+        }
+        askedLarge_ = false;
+        if (fixed_.isValid() && !(states & Qt::WindowMinimized)) {
             if (fixedLayout_)
-                layout->setSizeConstraint(QLayout::SetNoConstraint);
-            window_.setMinimumSize(0, 0);
-            window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        } else if (fixed_.isValid() && state != Qt::WindowMinimized) {
-            if (fixedLayout_)
-                layout->setSizeConstraint(QLayout::SetFixedSize);
+                window_.layout()->setSizeConstraint(QLayout::SetFixedSize);
             window_.setFixedSize(fixed_);
             fixed_ = QSize();
         }
     }
 
-private:
+    void letGo()
+    {
+        if (fixed_.isValid() || window_.minimumSize() != window_.maximumSize())
+            return;
+        QLayout *layout = window_.layout();
+        fixed_ = window_.minimumSize();
+        fixedLayout_ = layout && layout->sizeConstraint() == QLayout::SetFixedSize;
+        if (fixedLayout_)
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+        window_.setMinimumSize(0, 0);
+        window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+
     QWidget &window_;
+    QWindow &handle_;
     QSize fixed_;
     bool fixedLayout_ = false;
+    bool askedLarge_ = false;
+    unsigned configures_ = 0;
 };
 
 // Windows fonts the descriptions name, and the nearest faces a Linux desktop has.
@@ -433,8 +494,7 @@ void FollowImposedSize(QWidget &window)
         return;
     window.winId();
     if (QWindow *handle = window.windowHandle())
-        QObject::connect(handle, &QWindow::windowStateChanged, new ImposedSize(window),
-                         &ImposedSize::follow);
+        new ImposedSize(window, *handle);
 }
 
 int TitleBarWidth(const QString &title)
