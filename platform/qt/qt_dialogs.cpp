@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace torvimo {
 
 namespace {
@@ -186,6 +188,21 @@ void runModal(QMessageBox &box)
     InputBlocker blocker(box);
     FocusRelay relay(box);
     qApp->installEventFilter(&blocker);
+    // The keyboard goes back to that window as the box closes, while the box still has it:
+    // a Wayland compositor hands the focus to another surface, a minimised window included,
+    // only on behalf of the surface that has it, with the serial of the key that closed it.
+    bool handedBack = false;
+    const auto handBack = [&] {
+        if (std::exchange(handedBack, true))
+            return;
+        qApp->removeEventFilter(&blocker);
+        if (!owner)
+            return;
+        owner->setFlag(Qt::WindowDoesNotAcceptFocus, !ownerTakesFocus);
+        if (owner->isVisible())
+            owner->requestActivate();
+    };
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, handBack);
 
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -203,15 +220,7 @@ void runModal(QMessageBox &box)
     box.raise();
     box.activateWindow();
     loop.exec();
-
-    qApp->removeEventFilter(&blocker);
-    if (owner)
-        owner->setFlag(Qt::WindowDoesNotAcceptFocus, !ownerTakesFocus);
-    // Asked while the box still has the keyboard: a Wayland compositor hands the focus to
-    // another surface, a minimised window included, only on behalf of the surface that has
-    // it, with the serial of the key that closed the box.
-    if (owner && owner->isVisible())
-        owner->requestActivate();
+    handBack();
     box.hide();
 }
 

@@ -153,16 +153,17 @@ bool large(Qt::WindowStates states)
 }
 
 // Lets a window of fixed size take the size a compositor gives it when it maximises the
-// window or makes it fullscreen, and takes the fixed size back only when the compositor has
+// window or makes it fullscreen, and takes the fixed size back only once the compositor has
 // configured the plain state again. A compositor may end a client whose surface does not
 // match the state it last configured, and the toolkit holds a configured size within the
-// window's limits, so the window lets go as soon as the state is asked for, before the
-// compositor's answer comes, and holds on until the compositor's word, the toolkit's
-// spontaneous change of state, that the state is over.
+// window's limits before the program hears of it, so the window lets go as soon as such a
+// state is asked for, by the toolkit's own border or by the compositor, and holds on until
+// the compositor's word, which the toolkit delivers as a spontaneous change of state.
 //
-// The program asks for no such state itself; where the toolkit's own border asks for one all
-// the same, the compositor's answer is handed back at once, and the window returns to its
-// size and place.
+// The game is never maximised: the first time a compositor configures such a state, the
+// window asks for the plain state back, and returns to its size and place. A compositor that
+// configures it again all the same imposes it: the window keeps it until the compositor ends
+// it, its content centred.
 class ImposedSize : public QObject
 {
 public:
@@ -172,7 +173,10 @@ public:
         , handle_(handle)
     {
         handle.installEventFilter(this);
-        connect(&handle, &QWindow::windowStateChanged, this, &ImposedSize::changed);
+        connect(&handle, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (large(state))
+                letGo();
+        });
     }
 
 protected:
@@ -185,38 +189,22 @@ protected:
     }
 
 private:
-    // The toolkit reports a compositor's state as a change of state followed at once by a
-    // spontaneous event; a change with no such event by the time the event loop comes round
-    // again was the program's own request, in practice a click on the toolkit's border.
-    void changed(Qt::WindowState state)
-    {
-        if (!large(state)) {
-            askedLarge_ = false;
-            return;
-        }
-        letGo();
-        const unsigned seen = configures_;
-        QTimer::singleShot(0, this, [this, seen] {
-            if (configures_ == seen)
-                askedLarge_ = true;
-        });
-    }
-
     void configured(Qt::WindowStates states)
     {
-        ++configures_;
         if (large(states)) {
             letGo();
-            if (askedLarge_) {
-                askedLarge_ = false;
+            if (!handedBack_) {
+                handedBack_ = true;
                 // The toolkit passes a request for the plain state on only once the
                 // compositor's state has been applied, which it has by now.
                 QTimer::singleShot(0, this, [this] { handle_.setWindowStates(Qt::WindowNoState); });
             }
             return;
         }
-        askedLarge_ = false;
-        if (fixed_.isValid() && !(states & Qt::WindowMinimized)) {
+        if (states & Qt::WindowMinimized)
+            return;
+        handedBack_ = false;
+        if (fixed_.isValid()) {
             if (fixedLayout_)
                 window_.layout()->setSizeConstraint(QLayout::SetFixedSize);
             window_.setFixedSize(fixed_);
@@ -241,8 +229,7 @@ private:
     QWindow &handle_;
     QSize fixed_;
     bool fixedLayout_ = false;
-    bool askedLarge_ = false;
-    unsigned configures_ = 0;
+    bool handedBack_ = false;
 };
 
 // Windows fonts the descriptions name, and the nearest faces a Linux desktop has.

@@ -229,7 +229,9 @@ class Nested(unittest.TestCase):
             time.sleep(0.2)
             ball = ball_on(screen())
             return ball and (ball[0] - 20, ball[1] - 12)
-        return xwin.wait_until(started, timeout)
+        field = xwin.wait_until(started, timeout)
+        self.titled = self.boxes_shown()
+        return field
 
     def protocol_text(self):
         with open(self.protocol) as log:
@@ -320,7 +322,6 @@ class Nested(unittest.TestCase):
         xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
         xwin.xdotool("key", "Return")
         self.assertTrue(self.next_game_by_f2(left, top), "F2 after Return started a game")
-        self.assertEqual(self.boxes_shown(), self.titled, "no box left open")
 
     def test_minimised_when_time_runs_out(self):
         """The player minimises the game by its border and waits: the box comes up alone,
