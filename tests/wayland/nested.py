@@ -55,11 +55,13 @@ def kwin(runtime, socket):
 # The cases where a compositor once ended the program or left the player without the
 # keyboard, each a test below, with the compositors where it applies: the toolkit draws the
 # border, maximise button and all, under Weston and mutter; KWin draws its own, without one.
+# Only KWin shows the box of a minimised game and lets a client bring a minimised window back:
+# mutter keeps the box back with its parent, and Weston 10 has no xdg_activation_v1.
 # A test not named here runs under every compositor.
 CASES = {
     "test_maximise_button_twice_in_a_game": ("weston", "mutter"),
     "test_click_on_the_game_while_the_box_is_up": ("weston", "mutter", "kwin"),
-    "test_minimised_when_time_runs_out": ("mutter", "kwin"),
+    "test_minimised_when_time_runs_out": ("kwin",),
 }
 
 # What each compositor is asked and what it is held to:
