@@ -67,8 +67,9 @@ void SetAccessibleName(QAction &entry, const QString &name);
 
 // A window of fixed size that a Wayland compositor maximises or makes fullscreen all the
 // same must take the size it is given, or the compositor ends the program: there the window
-// lets go of its fixed size while it is maximised or fullscreen and takes it back after.
-// What it shows keeps its size, centred. Called once for a window, before it first shows.
+// lets go of its fixed size while it is maximised or fullscreen, asks once for the plain state
+// back, and takes its size back when the compositor has configured that state. What it shows
+// keeps its size, centred. Called once for a window, before it first shows.
 void FollowImposedSize(QWidget &window);
 
 // The width a window needs for its title bar to show the title whole: the title in a title

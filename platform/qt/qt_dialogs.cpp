@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace torvimo {
 
@@ -88,9 +91,11 @@ void WidenForTitle(QMessageBox &box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-// While the box is open it is in charge: input meant for any other window is dropped, and
-// whenever another window of the program becomes active, by a click on it or by the
-// window manager, the box is raised and takes the focus back.
+// While the box is open it is in charge: whenever another window of the program becomes
+// active, by a click on it or by the window manager, the box is raised and asks for the focus
+// back. Keys that reach another window all the same go to the box, as a Wayland compositor
+// may keep the keyboard on a clicked window and refuse to hand it back; other input meant for
+// any other window is dropped.
 class InputBlocker : public QObject
 {
 public:
@@ -113,10 +118,19 @@ protected:
         }
         if (event->type() == QEvent::MouseButtonPress && other)
             takeCharge();
+        if (!other)
+            return false;
         switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken as the key's own, so that no shortcut of that window runs and the key
+            // itself comes next.
+            event->accept();
+            return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
+            if (window)
+                passOn(*static_cast<QKeyEvent *>(event));
+            return true;
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -128,10 +142,21 @@ protected:
         default:
             return false;
         }
-        return other;
+        return true;
     }
 
 private:
+    void passOn(const QKeyEvent &key)
+    {
+        QWindow *box = box_.windowHandle();
+        if (!box)
+            return;
+        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                       key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
+                       key.isAutoRepeat(), static_cast<quint16>(key.count()));
+        QCoreApplication::sendEvent(box, &copy);
+    }
+
     void takeCharge()
     {
         QTimer::singleShot(0, &box_, [this] {
@@ -163,6 +188,21 @@ void runModal(QMessageBox &box)
     InputBlocker blocker(box);
     FocusRelay relay(box);
     qApp->installEventFilter(&blocker);
+    // The keyboard goes back to that window as the box closes, while the box still has it:
+    // a Wayland compositor hands the focus to another surface, a minimised window included,
+    // only on behalf of the surface that has it, with the serial of the key that closed it.
+    bool handedBack = false;
+    const auto handBack = [&] {
+        if (std::exchange(handedBack, true))
+            return;
+        qApp->removeEventFilter(&blocker);
+        if (!owner)
+            return;
+        owner->setFlag(Qt::WindowDoesNotAcceptFocus, !ownerTakesFocus);
+        if (owner->isVisible())
+            owner->requestActivate();
+    };
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, handBack);
 
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -180,13 +220,8 @@ void runModal(QMessageBox &box)
     box.raise();
     box.activateWindow();
     loop.exec();
+    handBack();
     box.hide();
-
-    qApp->removeEventFilter(&blocker);
-    if (owner)
-        owner->setFlag(Qt::WindowDoesNotAcceptFocus, !ownerTakesFocus);
-    if (owner && owner->isVisible())
-        owner->requestActivate();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -146,42 +147,89 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
+bool large(Qt::WindowStates states)
+{
+    return states & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 // Lets a window of fixed size take the size a compositor gives it when it maximises the
-// window or makes it fullscreen, and takes the fixed size back after. The toolkit asks the
-// compositor for a maximised window at once, before the compositor answers with the size, so
-// that the window is free by the time that size comes.
+// window or makes it fullscreen, and takes the fixed size back only once the compositor has
+// configured the plain state again. A compositor may end a client whose surface does not
+// match the state it last configured, and the toolkit holds a configured size within the
+// window's limits before the program hears of it, so the window lets go as soon as such a
+// state is asked for, by the toolkit's own border or by the compositor, and holds on until
+// the compositor's word, which the toolkit delivers as a spontaneous change of state.
+//
+// The game is never maximised: the first time a compositor configures such a state, the
+// window asks for the plain state back, and returns to its size and place. A compositor that
+// configures it again all the same imposes it: the window keeps it until the compositor ends
+// it, its content centred.
 class ImposedSize : public QObject
 {
 public:
-    explicit ImposedSize(QWidget &window)
+    ImposedSize(QWidget &window, QWindow &handle)
         : QObject(&window)
         , window_(window)
-    {}
-
-    void follow(Qt::WindowState state)
+        , handle_(handle)
     {
-        QLayout *layout = window_.layout();
-        if (state == Qt::WindowMaximized || state == Qt::WindowFullScreen) {
-            if (fixed_.isValid() || window_.minimumSize() != window_.maximumSize())
-                return;
-            fixed_ = window_.minimumSize();
-            fixedLayout_ = layout && layout->sizeConstraint() == QLayout::SetFixedSize;
+        handle.installEventFilter(this);
+        connect(&handle, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (large(state))
+                letGo();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &handle_ && event->type() == QEvent::WindowStateChange &&
+            event->spontaneous())
+            configured(handle_.windowStates());
+        return false;
+    }
+
+private:
+    void configured(Qt::WindowStates states)
+    {
+        if (large(states)) {
+            letGo();
+            if (!handedBack_) {
+                handedBack_ = true;
+                // The toolkit passes a request for the plain state on only once the
+                // compositor's state has been applied, which it has by now.
+                QTimer::singleShot(0, this, [this] { handle_.setWindowStates(Qt::WindowNoState); });
+            }
+            return;
+        }
+        if (states & Qt::WindowMinimized)
+            return;
+        handedBack_ = false;
+        if (fixed_.isValid()) {
             if (fixedLayout_)
-                layout->setSizeConstraint(QLayout::SetNoConstraint);
-            window_.setMinimumSize(0, 0);
-            window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        } else if (fixed_.isValid() && state != Qt::WindowMinimized) {
-            if (fixedLayout_)
-                layout->setSizeConstraint(QLayout::SetFixedSize);
+                window_.layout()->setSizeConstraint(QLayout::SetFixedSize);
             window_.setFixedSize(fixed_);
             fixed_ = QSize();
         }
     }
 
-private:
+    void letGo()
+    {
+        if (fixed_.isValid() || window_.minimumSize() != window_.maximumSize())
+            return;
+        QLayout *layout = window_.layout();
+        fixed_ = window_.minimumSize();
+        fixedLayout_ = layout && layout->sizeConstraint() == QLayout::SetFixedSize;
+        if (fixedLayout_)
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+        window_.setMinimumSize(0, 0);
+        window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+
     QWidget &window_;
+    QWindow &handle_;
     QSize fixed_;
     bool fixedLayout_ = false;
+    bool handedBack_ = false;
 };
 
 // Windows fonts the descriptions name, and the nearest faces a Linux desktop has.
@@ -433,8 +481,7 @@ void FollowImposedSize(QWidget &window)
         return;
     window.winId();
     if (QWindow *handle = window.windowHandle())
-        QObject::connect(handle, &QWindow::windowStateChanged, new ImposedSize(window),
-                         &ImposedSize::follow);
+        new ImposedSize(window, *handle);
 }
 
 int TitleBarWidth(const QString &title)

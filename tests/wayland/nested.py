@@ -1,10 +1,10 @@
 """The built game on Wayland with real keys and clicks, in a compositor that shows its output
 in an X window: Weston, mutter (GNOME's) or KWin (Plasma's). A game plays; the result box
 comes up with the keyboard, titled in full, over the game where the compositor places it
-there; Return closes it and F2 right after starts the next game; the main window cannot be
-maximised where the compositor honours a fixed size, and stays whole and centred where it is
-maximised all the same. Run under xvfb-run with the compositor's name and the game's path, on
-an X screen larger than 1024 x 768."""
+there; Return closes it and F2 right after starts the next game; the main window keeps its
+size and place whatever maximises it. Then the cases of CASES, each under the compositors
+where it applies. Run under xvfb-run with the compositor's name and the game's path, on an X
+screen larger than 1024 x 768."""
 
 import os
 import shutil
@@ -52,19 +52,31 @@ def kwin(runtime, socket):
              "--socket", socket], {"KWIN_COMPOSE": "Q"})
 
 
+# The cases where a compositor once ended the program or left the player without the
+# keyboard, each a test below, with the compositors where it applies: the toolkit draws the
+# border, maximise button and all, under Weston and mutter; KWin draws its own, without one.
+# Only KWin shows the box of a minimised game and lets a client bring a minimised window back:
+# mutter keeps the box back with its parent, and Weston 10 has no xdg_activation_v1.
+# A test not named here runs under every compositor.
+CASES = {
+    "test_maximise_button_twice_in_a_game": ("weston", "mutter"),
+    "test_click_on_the_game_while_the_box_is_up": ("weston", "mutter", "kwin"),
+    "test_minimised_when_time_runs_out": ("kwin",),
+}
+
 # What each compositor is asked and what it is held to:
 # start: its command line and environment;
 # server_side: it draws the window's border itself, else the toolkit does;
 # places_box: it lets the program put the box over the game;
-# maximise: how a player asks it to maximise the main window, and whether it honours a
-# fixed size by refusing.
+# maximise: how a player asks it to maximise the main window, which keeps its size;
+# numbers_title: it numbers a window whose title another window has already ("Torvimo <2>").
 COMPOSITORS = {
-    "weston": dict(start=weston, panel=40, server_side=False, places_box=False, maximise="button",
-                   refuses=False),
+    "weston": dict(start=weston, panel=40, server_side=False, places_box=False,
+                   maximise="button", numbers_title=False),
     "mutter": dict(start=mutter, server_side=False, places_box=False, maximise="super+Up",
-                   refuses=True),
+                   numbers_title=False),
     "kwin": dict(start=kwin, server_side=True, places_box=True, maximise="double-click",
-                 refuses=True),
+                 numbers_title=True),
 }
 
 
@@ -133,20 +145,24 @@ def runs(values, gap):
 def title_of(shot, left, right, top, bottom):
     """(first, last) column of the title text of the title bar whose window spans [left,
     right) and whose title bar's text lies in rows [top, bottom): the run of ink nearest the
-    middle. The title bar's rows are the topmost rows with ink near the middle."""
+    middle, with the runs right of it (a number the compositor adds, the buttons) and the
+    row through the text's middle. The title bar's rows are the topmost rows with ink near
+    the middle."""
     middle = (left + right) // 2
     ink_rows = [y for y in range(top, bottom) if ink_columns(shot, [y], middle - 30, middle + 30)]
     if not ink_rows:
-        return None, []
+        return None, [], None
     band = list(range(runs(ink_rows, 2)[0][0], runs(ink_rows, 2)[0][1] + 1))
     pieces = runs(ink_columns(shot, band, left, right), 3)
     title = min(pieces, key=lambda r: 0 if r[0] <= middle <= r[1] else
                 min(abs(r[0] - middle), abs(r[1] - middle)))
-    return title, [p for p in pieces if p[0] > title[1]]
+    return title, [p for p in pieces if p[0] > title[1]], (band[0] + band[-1]) // 2
 
 
 class Nested(unittest.TestCase):
     def setUp(self):
+        if COMPOSITOR not in CASES.get(self._testMethodName, COMPOSITORS):
+            self.skipTest(f"not a case under {COMPOSITOR}")
         self.kind = COMPOSITORS[COMPOSITOR]
         self.runtime = tempfile.mkdtemp(prefix="torvimo-wayland-")
         os.chmod(self.runtime, 0o700)
@@ -159,7 +175,7 @@ class Nested(unittest.TestCase):
                                            stdout=self.compositor_log,
                                            stderr=subprocess.STDOUT, start_new_session=True)
         self.game = None
-        self.maximised = False
+        self.titled = 0
         path = os.path.join(self.runtime, socket)
         up = xwin.wait_until(lambda: self.compositor.poll() is not None or (
             os.path.exists(path) and self.output_shown()), 60)
@@ -215,7 +231,116 @@ class Nested(unittest.TestCase):
             time.sleep(0.2)
             ball = ball_on(screen())
             return ball and (ball[0] - 20, ball[1] - 12)
-        return xwin.wait_until(started, timeout)
+        field = xwin.wait_until(started, timeout)
+        self.titled = self.boxes_shown()
+        return field
+
+    def protocol_text(self):
+        with open(self.protocol) as log:
+            return log.read()
+
+    def boxes_shown(self):
+        """How many windows the program has titled since it started: the main window, then
+        one result box at the end of every game."""
+        return self.protocol_text().count('.set_title("Torvimo")')
+
+    def border(self, left, top):
+        """Centres of the buttons on the main window's title bar, left to right, with the
+        playfield's top-left corner at (left, top): minimise, maximise where there is one,
+        close."""
+        _, buttons, row = title_of(screen(), left, left + e2e.FIELD_W, top - 90, top - 1)
+        return [((first + last) // 2, row) for first, last in buttons]
+
+    def click(self, x, y):
+        xwin.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def playing_at(self, left, top):
+        """True while the whole playfield shows with its top-left corner at (left, top) and
+        the ball at rest where a game starts: the window at its size and place."""
+        self.alive("playing")
+        shot = screen()
+        return ball_on(shot) == (left + 20, top + 12) and \
+            shot.colors(left, top, e2e.FIELD_W, e2e.FIELD_H) <= FIELD_COLOURS
+
+    def await_box(self, started):
+        """Waits for the result box of the game started at started, by the program's own
+        word: its title set once more."""
+        time.sleep(max(0.0, started + GAME_SECONDS - 2 - time.monotonic()))
+
+        def shown():
+            self.alive("the end of the game")
+            return self.boxes_shown() > self.titled
+        self.assertTrue(xwin.wait_until(shown, 20), "the result box came up")
+        self.titled = self.boxes_shown()
+        # Mapped and given the keyboard: the compositor answers within moments.
+        time.sleep(1.5)
+
+    def next_game_by_f2(self, left, top):
+        """True once F2 alone, pressed again while nothing happens, starts a game in the
+        window at its place: the keyboard is on the game without a click."""
+        def started():
+            self.alive("starting the next game")
+            xwin.xdotool("key", "F2")
+            return xwin.wait_until(lambda: ball_on(screen()) == (left + 20, top + 12), 1)
+        return xwin.wait_until(started, 15)
+
+    def test_maximise_button_twice_in_a_game(self):
+        """The border's maximise button, clicked twice during a game: the window keeps its
+        size and place, and the game goes on. Weston ended the program by the restore, and
+        mutter made the window as large as the screen."""
+        field = self.start_game(60)
+        started = self.pressed
+        self.assertTrue(field, "F2 started a game")
+        left, top = field
+        buttons = self.border(left, top)
+        self.assertEqual(len(buttons), 3, f"minimise, maximise and close: {buttons}")
+        for click in range(2):
+            self.click(*buttons[1])
+            # Time for the compositor's answer and the window's; the ball must show all along.
+            deadline = time.monotonic() + 2
+            while time.monotonic() < deadline:
+                self.alive(f"maximise click {click + 1}")
+                time.sleep(0.2)
+            xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
+            kept = xwin.wait_until(lambda: self.playing_at(left, top), 5)
+            self.assertTrue(kept, f"after click {click + 1} the window kept its size and place")
+        self.assertGreater(started + GAME_SECONDS, time.monotonic(), "still in the game")
+
+    def test_click_on_the_game_while_the_box_is_up(self):
+        """While the result box is up the player clicks the game, and where the toolkit draws
+        the border also its maximise button: Return still closes the box and F2 right after
+        starts the next game. Under mutter the click took the keyboard for good."""
+        field = self.start_game(60)
+        self.assertTrue(field, "F2 started a game")
+        left, top = field
+        buttons = self.border(left, top)
+        self.await_box(self.pressed)
+        self.click(left + e2e.FIELD_W // 2, top + e2e.FIELD_H // 2)
+        time.sleep(1)
+        if not self.kind["server_side"]:
+            self.click(*buttons[1])
+            time.sleep(2)
+        self.alive("clicks while the box is up")
+        xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
+        xwin.xdotool("key", "Return")
+        self.assertTrue(self.next_game_by_f2(left, top), "F2 after Return started a game")
+
+    def test_minimised_when_time_runs_out(self):
+        """The player minimises the game by its border and waits: the box comes up alone,
+        Return closes it, and the game comes back with the keyboard, so F2 starts the next
+        one. Under KWin the game stayed minimised with the keyboard nowhere."""
+        field = self.start_game(60)
+        self.assertTrue(field, "F2 started a game")
+        left, top = field
+        buttons = self.border(left, top)
+        self.assertGreaterEqual(len(buttons), 2, f"minimise and close at least: {buttons}")
+        self.click(*buttons[0])
+        xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
+        gone = xwin.wait_until(lambda: ball_on(screen()) is None, 5)
+        self.assertTrue(gone, "the minimise button hid the game")
+        self.await_box(self.pressed)
+        xwin.xdotool("key", "Return")
+        self.assertTrue(self.next_game_by_f2(left, top), "F2 after Return started a game")
 
     def test_plays_box_and_border(self):
         field = self.start_game(60)
@@ -225,38 +350,28 @@ class Nested(unittest.TestCase):
         shot = screen()
         self.assertEqual(shot.colors(left, top, e2e.FIELD_W, e2e.FIELD_H) - FIELD_COLOURS,
                          set(), "the whole playfield shows")
-        main_title, buttons = title_of(shot, left, left + e2e.FIELD_W, top - 90,
-                                       top - 1)
+        main_title, buttons, _ = title_of(shot, left, left + e2e.FIELD_W, top - 90, top - 1)
         self.assertIsNotNone(main_title, "the main window's title shows")
         if self.kind["server_side"]:
             self.assertEqual(len(buttons), 2, "only minimise and close beside the title")
 
-        # A player's way to maximise: the window keeps its size and place where the
-        # compositor honours a fixed size; elsewhere the playfield stays whole and centred.
+        # A player's way to maximise: the window keeps its size and place.
         how = self.kind["maximise"]
         if how == "button":
-            xwin.xdotool("mousemove", str(left + e2e.FIELD_W - 8 - 18 - 5 - 9),
-                         str(top - 40), "click", "1")
+            self.click(*self.border(left, top)[1])
         elif how == "double-click":
             xwin.xdotool("mousemove", str(left + e2e.FIELD_W // 2), str(top - 40), "click",
                          "--repeat", "2", "--delay", "80", "1")
         else:
             xwin.xdotool("key", how)
-        if self.kind["refuses"]:
-            time.sleep(1.5)
-        else:
-            xwin.wait_until(lambda: ball_on(screen()) not in (None, (left + 20, top + 12)), 10)
-        self.alive("maximising")
-        ball = ball_on(screen())
-        self.assertIsNotNone(ball, "the ball whole after maximising")
-        if self.kind["refuses"]:
-            self.assertEqual(ball, (left + 20, top + 12), "the window kept its size and place")
-        else:
-            self.assertNotEqual(ball, (left + 20, top + 12), "the compositor maximised")
-            self.assertLessEqual(abs(ball[0] - 20 + e2e.FIELD_W // 2 - OUTPUT_W // 2), 4,
-                                 "the playfield centred in the maximised window")
-            left, top = ball[0] - 20, ball[1] - 12
-            self.maximised = True
+        # Time for the compositor's answer and the window's.
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            self.alive("maximising")
+            time.sleep(0.2)
+        xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
+        self.assertTrue(xwin.wait_until(lambda: self.playing_at(left, top), 5),
+                        "the window kept its size and place")
 
         # The arrows steer.
         xwin.xdotool("mousemove", str(left + 200), str(top + 125))
@@ -287,10 +402,15 @@ class Nested(unittest.TestCase):
             self.assertTrue(inside, f"the box {box} over the playfield at {field}")
             self.assertLessEqual(abs((bleft + bright) - (2 * left + e2e.FIELD_W)), 6,
                                  "the box centred on the game")
-        box_title, _ = title_of(shot, bleft, bright, btop, btop + 40)
+        box_title, after, _ = title_of(shot, bleft, bright, btop, btop + 40)
         self.assertIsNotNone(box_title, "the box's title shows")
         self.assertLessEqual(abs((box_title[1] - box_title[0]) - (main_title[1] - main_title[0])),
                              3, f"the box's title {box_title} as wide as the window's {main_title}")
+        # KWin numbers a window whose title another has, and a client cannot stop it; a
+        # number follows the title closely, the buttons stand well apart.
+        numbered = bool(after) and after[0][0] - box_title[1] <= 12
+        self.assertEqual(numbered, self.kind["numbers_title"],
+                         f"a number after the box's title {box_title}: {after}")
 
         # Return closes the box, and F2 a tenth of a second later, as a quick player presses
         # it, starts the next game: the keyboard is back on the game by then.
@@ -312,9 +432,6 @@ class Nested(unittest.TestCase):
         and figures change, are left out; on the playfield all that is not its own colours."""
         changed = []
         window = (left - 12, top - 90, left + e2e.FIELD_W + 12, top + e2e.FIELD_H + 12)
-        if self.maximised:
-            # The window's title and menu bars run across the top of the screen.
-            window = (0, 0, OUTPUT_W, top - (OUTPUT_H - top - e2e.FIELD_H) + 12)
         step = 2
         for y in range(self.kind.get("panel", 0), OUTPUT_H, step):
             for x in range(0, OUTPUT_W, step):
