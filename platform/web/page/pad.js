@@ -1,0 +1,162 @@
+// The touch pad: on a phone or a tablet, a direction pad and a Start beside the playfield,
+// which fills what the screen has left. A finger on a direction holds its arrow key, as a
+// key held on a keyboard does; Start chooses the menu's Start. A desktop with a mouse never
+// shows it, and its page stays as it was. Every browser with touch and WebAssembly reads
+// this script's syntax; one without WebAssembly has said so before it.
+'use strict';
+const TorvimoPad = {
+  // The arrow keys by their bit in a set of held directions.
+  keys: ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'],
+
+  // The directions a finger at (x, y) holds on a pad of size x size at (left, top), as bits:
+  // the pad is three cells by three, its middle holds nothing, a corner holds its two
+  // directions. A finger that slid beyond the pad still holds the outer cells' directions,
+  // until it is more than a cell away from the pad, where it has left it.
+  held(x, y, left, top, size) {
+    const cell = size / 3;
+    const dx = x - left - size / 2;
+    const dy = y - top - size / 2;
+    if (Math.abs(dx) > 2.5 * cell || Math.abs(dy) > 2.5 * cell) return 0;
+    return (dx < -cell / 2) | (dy < -cell / 2) << 1 | (dx > cell / 2) << 2 | (dy > cell / 2) << 3;
+  },
+
+  // The key events that take the held set from before to after: a key goes up only when no
+  // finger holds it any more, and keys go up before others go down.
+  changes(before, after) {
+    const events = [];
+    for (const [type, bits] of [['keyup', before & ~after], ['keydown', after & ~before]])
+      TorvimoPad.keys.forEach((key, i) => { if (bits >> i & 1) events.push([type, key]); });
+    return events;
+  }
+};
+
+(() => {
+  if (typeof document === 'undefined') return;
+  const root = document.documentElement;
+  const touch = () => root.dataset.touch !== undefined;
+  const pad = document.createElement('div');
+  const start = document.createElement('div');
+  // Each finger that started on the pad, by its identifier: the directions it holds.
+  const fingers = new Map();
+  let down = 0;
+  // Held keys repeat as a keyboard's do: those that went down last, from half a second on,
+  // so that a direction held through Start, which lets both axes go, steers again.
+  let repeating = 0;
+  let repeater = 0;
+  let landscape = innerWidth > innerHeight;
+
+  const send = (type, key, repeat) => dispatchEvent(new KeyboardEvent(type, {
+    key, code: key, repeat, bubbles: true, cancelable: true
+  }));
+
+  function update() {
+    let after = 0;
+    fingers.forEach((bits) => { after |= bits; });
+    const pressed = after & ~down;
+    for (const [type, key] of TorvimoPad.changes(down, after)) send(type, key, false);
+    down = after;
+    repeating = pressed || repeating & after;
+    if (pressed || !repeating) {
+      clearTimeout(repeater);
+      clearInterval(repeater);
+    }
+    if (pressed)
+      repeater = setTimeout(() => {
+        repeater = setInterval(() => TorvimoPad.keys.forEach((key, i) => {
+          if (repeating >> i & 1) send('keydown', key, true);
+        }), 50);
+      }, 500);
+  }
+
+  function letGo() {
+    fingers.clear();
+    update();
+  }
+
+  function track(event) {
+    event.preventDefault();
+    const box = pad.getBoundingClientRect();
+    for (const finger of event.changedTouches) {
+      if (/end|cancel/.test(event.type)) fingers.delete(finger.identifier);
+      else if (event.type === 'touchstart' || fingers.has(finger.identifier))
+        fingers.set(finger.identifier,
+          TorvimoPad.held(finger.clientX, finger.clientY, box.left, box.top, box.width));
+    }
+    update();
+  }
+
+  function choose(event) {
+    event.preventDefault();
+    document.getElementById('New1')?.click();
+  }
+
+  // Lays the page out for the screen: the menu bar across the top, and below it the
+  // playfield as large as fits, with the pad and Start under it or on either side of it,
+  // whichever leaves the playfield larger.
+  function layout() {
+    const menu = touch() && document.querySelector('.menubar');
+    if (!menu) return;
+    const ratio = devicePixelRatio;
+    const margin = 8;
+    const width = innerWidth;
+    const top = menu.getBoundingClientRect().bottom;
+    const height = innerHeight - top;
+    const fit = (most, pad) => Math.max(138, Math.min(most, 200, pad));
+    const under = fit(width * 0.45, height * 0.35);
+    const beside = fit(width * 0.2, height - 2 * margin);
+    const underWidth = Math.min(width - 2 * margin, (height - under - 3 * margin) * 1.6);
+    const besideWidth = Math.min(width - 2 * beside - 4 * margin, (height - 2 * margin) * 1.6);
+    const side = besideWidth > underWidth;
+    const size = side ? beside : under;
+    // Each playfield pixel a whole number of device pixels where that costs at most a tenth
+    // of the width, else nearest-neighbour on whole device pixels.
+    let pixels = Math.floor((side ? besideWidth : underWidth) * ratio);
+    if (pixels % 400 < pixels / 10 && pixels >= 400) pixels -= pixels % 400;
+    const snap = (x) => Math.round(x * ratio) / ratio;
+    const fw = pixels / ratio;
+    const fh = Math.round(pixels * 0.625) / ratio;
+    const fx = snap((width - fw) / 2);
+    const fy = snap(side ? top + (height - fh) / 2 : top + margin);
+    const py = side ? top + (height - size) / 2 : (fy + fh + innerHeight - size) / 2;
+    const ss = Math.max(56, Math.min(size / 2, 88));
+    const sx = ((side ? fx + fw : size) + width - ss) / 2;
+    const place = { fx, fy, fw, fh, pad: size, px: side ? fx - margin - size : margin, py, sx,
+      sy: py + (size - ss) / 2, ss };
+    for (const name in place) root.style.setProperty('--' + name, place[name] + 'px');
+  }
+
+  function touchMode() {
+    if (touch()) return;
+    root.dataset.touch = '';
+    pad.hidden = start.hidden = false;
+    layout();
+  }
+
+  pad.className = 'pad';
+  pad.hidden = start.hidden = true;
+  pad.setAttribute('aria-hidden', 'true');
+  for (const key of TorvimoPad.keys) pad.appendChild(document.createElement('i')).className = key;
+  start.className = 'start';
+  start.setAttribute('role', 'button');
+  start.textContent = 'Start';
+  document.body.append(pad, start);
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+    pad.addEventListener(type, track, { passive: false });
+  start.addEventListener('touchstart', choose, { passive: false });
+  start.addEventListener('click', choose);
+
+  // A page that loses the focus, goes out of sight or turns lets every direction go; the
+  // fingers still on the pad hold nothing until they touch it again.
+  addEventListener('blur', letGo);
+  addEventListener('pagehide', letGo);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) letGo(); });
+  addEventListener('resize', () => {
+    if (landscape !== (landscape = innerWidth > innerHeight)) letGo();
+    layout();
+  });
+  // The menu bar comes with the program, and its height decides the rest.
+  new MutationObserver(layout).observe(document.body, { childList: true, subtree: true });
+  document.addEventListener('contextmenu', (event) => { if (touch()) event.preventDefault(); });
+  addEventListener('touchstart', touchMode, { capture: true, passive: true });
+  if (matchMedia('(pointer: coarse)').matches) touchMode();
+})();
