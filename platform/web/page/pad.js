@@ -108,11 +108,21 @@ const TorvimoPad = {
     const besideWidth = Math.min(width - 2 * beside - 4 * margin, (height - 2 * margin) * 1.6);
     const side = besideWidth > underWidth;
     const size = side ? beside : under;
+    // The playfield's box on whole device pixels, and exact in the browser's layout units
+    // (64ths of a CSS pixel), which would otherwise leave its last row or column unpainted.
     // Each playfield pixel a whole number of device pixels where that costs at most a tenth
-    // of the width, else nearest-neighbour on whole device pixels.
-    let pixels = Math.floor((side ? besideWidth : underWidth) * ratio);
-    if (pixels % 400 < pixels / 10 && pixels >= 400) pixels -= pixels % 400;
-    const snap = (x) => Math.round(x * ratio) / ratio;
+    // of the width, else nearest-neighbour.
+    const exact = (css) => [css * ratio, css * 64].every((v) => Math.abs(v - Math.round(v)) < 1e-6);
+    // A screen of an odd ratio may have no such place: then the nearest CSS pixel.
+    const snap = (css) => {
+      for (let x = Math.round(css); x < css + 64; x++) if (exact(x)) return x;
+      return Math.round(css);
+    };
+    const most = Math.floor((side ? besideWidth : underWidth) * ratio);
+    let pixels = most - most % 400;
+    const fits = (pixels) => exact(pixels / ratio) && exact(Math.round(pixels * 0.625) / ratio);
+    if (pixels < most * 0.9 || !fits(pixels))
+      for (pixels = most; pixels > most - 400 && !fits(pixels); pixels--);
     const fw = pixels / ratio;
     const fh = Math.round(pixels * 0.625) / ratio;
     const fx = snap((width - fw) / 2);
