@@ -155,6 +155,27 @@ test('a new build is taken whole, once complete; half a build never', async () =
   }
 });
 
+test('a worker the server does not give: the page plays on, with no error shown', async () => {
+  const out = join(folder, 'no-worker');
+  cpSync(join(BUILD, 'page'), out, { recursive: true });
+  rmSync(join(out, 'sw.js'));
+  const server = await serve(out);
+  browser = await launch();
+  try {
+    const page = (await browser.pages())[0];
+    const cdp = await emulate(page, 390, 844, 3);
+    await open(page, server.url() + 'index.html');
+    await until(() => page.evaluate(() => document.readyState === 'complete'), 'the page loads');
+    await plays(page, cdp);
+    assert.deepEqual(await page.evaluate(async () => [document.getElementById('failure').hidden,
+      document.documentElement.dataset.state, !!await navigator.serviceWorker.getRegistration()]),
+    [true, 'ready', false]);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
 test('the one-file page plays from file:// with no worker and no error', async () => {
   browser = await launch();
   try {

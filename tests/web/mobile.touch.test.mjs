@@ -50,6 +50,14 @@ const held = () => page.evaluate(() => {
 });
 const repeats = () => page.evaluate(() => heard.filter(([, , repeat]) => repeat).length);
 
+async function hideAndShow() {
+  const other = await browser.newPage();
+  await until(() => page.evaluate(() => document.hidden), 'a tab over the page hides it');
+  await page.bringToFront();
+  await other.close();
+  await until(() => page.evaluate(() => !document.hidden), 'the page shows again');
+}
+
 test('the pad: slides, two fingers, cancelled and stray touches hold the keys they should',
   async () => {
     const [C, L, R, U, D] = [[1, 1], [0, 1], [2, 1], [1, 0], [1, 2]];
@@ -92,12 +100,19 @@ test('the pad: slides, two fingers, cancelled and stray touches hold the keys th
         [['up', 1], []],
         [['down', 1, L], ['ArrowLeft']],
         [['up', 1], []]
+      ],
+      'a page hidden by a tab over it lets go': [
+        [['down', 1, DR], ['ArrowDown', 'ArrowRight']],
+        [['hide'], []],
+        [['move', 1, L], []],
+        [['up', 1], []]
       ]
     };
     const fingers = new Fingers(cdp);
     for (const [name, steps] of Object.entries(cases)) {
       for (const [[action, id, place], keys] of steps) {
         if (action === 'blur') await page.evaluate(() => dispatchEvent(new Event('blur')));
+        else if (action === 'hide') await hideAndShow();
         else if (action === 'cancel') await fingers.cancel();
         else if (action === 'up') await fingers.up(id);
         else await fingers[action](id, ...await cell(...place));
