@@ -39,11 +39,9 @@ const TorvimoPad = {
   // Each finger that started on the pad, by its identifier: the directions it holds.
   const fingers = new Map();
   let down = 0;
-  // Held keys repeat as a keyboard's do: those that went down last, from half a second on,
-  // so that a direction held through Start, which lets both axes go, steers again.
-  let repeating = 0;
-  let repeater = 0;
   let landscape = innerWidth > innerHeight;
+  const resized = new ResizeObserver(() => layout());
+  let laidOut = '';
 
   const send = (type, key, repeat) => dispatchEvent(new KeyboardEvent(type, {
     key, code: key, repeat, bubbles: true, cancelable: true
@@ -52,20 +50,17 @@ const TorvimoPad = {
   function update() {
     let after = 0;
     fingers.forEach((bits) => { after |= bits; });
-    const pressed = after & ~down;
     for (const [type, key] of TorvimoPad.changes(down, after)) send(type, key, false);
     down = after;
-    repeating = pressed || repeating & after;
-    if (pressed || !repeating) {
-      clearTimeout(repeater);
-      clearInterval(repeater);
-    }
-    if (pressed)
-      repeater = setTimeout(() => {
-        repeater = setInterval(() => TorvimoPad.keys.forEach((key, i) => {
-          if (repeating >> i & 1) send('keydown', key, true);
-        }), 50);
-      }, 500);
+  }
+
+  // Start sets both steering axes to 0, and a held key steers again at its next key-down: a
+  // keyboard's repeat brings it soon, and the pad repeats its held keys when a game starts.
+  function started(records) {
+    for (const { target } of records)
+      if (target.id === 'New1' && target.getAttribute('aria-disabled') === 'true')
+        TorvimoPad.keys.forEach((key, i) => { if (down >> i & 1) send('keydown', key, true); });
+    layout();
   }
 
   function letGo() {
@@ -96,6 +91,7 @@ const TorvimoPad = {
   function layout() {
     const menu = touch() && document.querySelector('.menubar');
     if (!menu) return;
+    resized.observe(menu);
     const ratio = devicePixelRatio;
     const margin = 8;
     const width = innerWidth;
@@ -132,6 +128,11 @@ const TorvimoPad = {
     const sx = ((side ? fx + fw : size) + width - ss) / 2;
     const place = { fx, fy, fw, fh, pad: size, px: side ? fx - margin - size : margin, py, sx,
       sy: py + (size - ss) / 2, ss };
+    // The page's style is worked out anew at each change of these, which only a change of the
+    // screen or the menu bar brings, not every caption that changes.
+    const text = JSON.stringify(place);
+    if (text === laidOut) return;
+    laidOut = text;
     for (const name in place) root.style.setProperty('--' + name, place[name] + 'px');
   }
 
@@ -164,8 +165,10 @@ const TorvimoPad = {
     if (landscape !== (landscape = innerWidth > innerHeight)) letGo();
     layout();
   });
-  // The menu bar comes with the program, and its height decides the rest.
-  new MutationObserver(layout).observe(document.body, { childList: true, subtree: true });
+  // The menu bar comes with the program, and its height (its entries' captions, its font once
+  // loaded) decides the rest.
+  new MutationObserver(started).observe(document.body,
+    { childList: true, subtree: true, attributeFilter: ['aria-disabled'] });
   document.addEventListener('contextmenu', (event) => { if (touch()) event.preventDefault(); });
   addEventListener('touchstart', touchMode, { capture: true, passive: true });
   if (matchMedia('(pointer: coarse)').matches) touchMode();
