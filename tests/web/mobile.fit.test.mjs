@@ -53,7 +53,8 @@ for (const ratio of [2, 3]) {
             // there touches.
             entries: [...document.querySelectorAll('.menuitem')].map((entry) => {
               const r = entry.getBoundingClientRect();
-              return [entry.scrollWidth <= entry.clientWidth, parseFloat(getComputedStyle(entry).fontSize),
+              return [entry.scrollWidth <= entry.clientWidth,
+                parseFloat(getComputedStyle(entry).fontSize),
                 document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === entry];
             }),
             pad: [['.pad', 0.5], ['.start', 0.5]].map(([selector]) => {
@@ -84,7 +85,8 @@ for (const ratio of [2, 3]) {
           assert.deepEqual([image.width, image.height], [width * ratio, height * ratio]);
           const field = found['#Image1'];
           const area = device(field, ratio);
-          assert.deepEqual(area.map((v, i) => v / ratio - field[i]).map((v) => Math.abs(v) <= 1 / 64),
+          const off = area.map((v, i) => Math.abs(v / ratio - field[i]) <= 1 / 64);
+          assert.deepEqual(off,
             [true, true, true, true], `${where}: the playfield lies on whole device pixels`);
           const colors = image.colors(area);
           assert.deepEqual([...colors].filter((c) => !GAME.some((g) => g.join() === c)), [],

@@ -113,30 +113,34 @@ export class Fingers {
     this.points = new Map();
   }
 
+  send(type, touchPoints) {
+    return this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
   list() {
     return [...this.points].map(([id, [x, y]]) => ({ x, y, id }));
   }
 
   async down(id, x, y) {
     this.points.set(id, [x, y]);
-    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.list() });
+    await this.send('touchStart', this.list());
   }
 
   async move(id, x, y) {
     this.points.set(id, [x, y]);
-    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.list() });
+    await this.send('touchMove', this.list());
   }
 
   async up(id) {
     const [x, y] = this.points.get(id);
     this.points.delete(id);
-    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ x, y, id }] });
+    await this.send('touchEnd', [{ x, y, id }]);
   }
 
   // The browser takes every finger off the screen.
   async cancel() {
     this.points.clear();
-    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    await this.send('touchCancel', []);
   }
 
   async tap(x, y, id = 9) {

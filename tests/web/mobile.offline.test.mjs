@@ -8,7 +8,8 @@ import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { BUILD, Fingers, ball, boxes, emulate, launch, open, serve, until } from './mobile.helpers.mjs';
+import { BUILD, Fingers, ball, boxes, emulate, launch, open, serve, until }
+  from './mobile.helpers.mjs';
 
 const MAKE_PAGE = new URL('../../platform/web/page/make_page.py', import.meta.url).pathname;
 let folder;
@@ -31,12 +32,14 @@ function build(name, from = join(BUILD, 'page')) {
     const text = readFileSync(join(out, 'index.html'), 'utf8');
     writeFileSync(join(out, 'index.html'),
       text.replace('<title>', `<meta name="build" content="${name}">\n<title>`));
-    appendFileSync(join(out, 'torvimo.js'), `;document.documentElement.dataset.build=${JSON.stringify(name)};\n`);
+    appendFileSync(join(out, 'torvimo.js'),
+      `;document.documentElement.dataset.build=${JSON.stringify(name)};\n`);
     appendFileSync(join(out, 'page.css'), `/* ${name} */\n`);
     appendFileSync(join(out, 'pad.js'), `// ${name}\n`);
     // A custom section at the end of the .wasm, which its code does not see.
     const payload = Buffer.from(`\x05build${name}`);
-    appendFileSync(join(out, 'torvimo.wasm'), Buffer.concat([Buffer.from([0, payload.length]), payload]));
+    appendFileSync(join(out, 'torvimo.wasm'),
+      Buffer.concat([Buffer.from([0, payload.length]), payload]));
     execFileSync('python3', [MAKE_PAGE, 'worker', out]);
   }
   return out;

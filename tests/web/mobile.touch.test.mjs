@@ -4,7 +4,8 @@
 // gesture getting in the way.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BUILD, Fingers, ball, boxes, emulate, launch, open, serve, until } from './mobile.helpers.mjs';
+import { BUILD, Fingers, ball, boxes, emulate, launch, open, serve, until }
+  from './mobile.helpers.mjs';
 import { join } from 'node:path';
 
 let browser;
@@ -122,58 +123,59 @@ test('the pad: slides, two fingers, cancelled and stray touches hold the keys th
     assert.ok(!(await disabled()), 'no touch of the pad chose Start');
   });
 
-test('a whole game by touch alone: Start, steering, turning the device, the result box', async () => {
-  // Right and down, held together by one finger on the corner from before Start, which lets
-  // both axes go: a second finger on the thumb's Start, and the ball moves right and down
-  // (the playfield wraps: its first steps tell the way).
-  const fingers = new Fingers(cdp);
-  await fingers.down(1, ...await cell(2, 2));
-  const { '.start': start } = await boxes(page, ['.start']);
-  await fingers.tap((start[0] + start[2]) / 2, (start[1] + start[3]) / 2);
-  await until(disabled, 'the thumb\'s Start starts a game');
-  const [x0, y0] = [20, 12];
-  const [dx, dy] = await until(async () => {
-    const [x, y] = await ball(page) ?? [x0, y0];
-    return (x !== x0 || y !== y0) && [(x - x0 + 600) % 400 - 200, (y - y0 + 375) % 250 - 125];
-  }, 'the ball moves');
-  assert.ok(dx > 0 && dy > 0, `the ball goes right and down, not by ${dx}, ${dy}`);
-  await fingers.up(1);
+test('a whole game by touch alone: Start, steering, turning the device, the result box',
+  async () => {
+    // Right and down, held together by one finger on the corner from before Start, which lets
+    // both axes go: a second finger on the thumb's Start, and the ball moves right and down
+    // (the playfield wraps: its first steps tell the way).
+    const fingers = new Fingers(cdp);
+    await fingers.down(1, ...await cell(2, 2));
+    const { '.start': start } = await boxes(page, ['.start']);
+    await fingers.tap((start[0] + start[2]) / 2, (start[1] + start[3]) / 2);
+    await until(disabled, 'the thumb\'s Start starts a game');
+    const [x0, y0] = [20, 12];
+    const [dx, dy] = await until(async () => {
+      const [x, y] = await ball(page) ?? [x0, y0];
+      return (x !== x0 || y !== y0) && [(x - x0 + 600) % 400 - 200, (y - y0 + 375) % 250 - 125];
+    }, 'the ball moves');
+    assert.ok(dx > 0 && dy > 0, `the ball goes right and down, not by ${dx}, ${dy}`);
+    await fingers.up(1);
 
-  // A turn of the device in the middle of the game, with a finger on the pad: the keys go
-  // up, the game goes on, and the page fits the new screen.
-  await fingers.down(1, ...await cell(0, 1));
-  assert.deepEqual(await held(), ['ArrowLeft']);
-  const left = await text('N03');
-  await emulate(page, 844, 390, 3);
-  await until(async () => (await held()).length === 0, 'the turn lets go of the keys');
-  await fingers.up(1);
-  await until(async () => await text('N03') !== left, 'the clock runs on after the turn');
-  const turned = await boxes(page, ['#Image1', '.pad']);
-  assert.ok(turned['#Image1'][2] <= 844 && turned['#Image1'][3] <= 390, 'the playfield fits');
-  assert.ok(turned['.pad'][3] <= 390, 'the pad fits');
-  const [x1] = await ball(page);
-  await fingers.down(1, ...await cell(0, 1));
-  await until(async () => (await ball(page))[0] !== x1, 'the ball steers after the turn');
-  await fingers.up(1);
-  await emulate(page, 390, 844, 3);
+    // A turn of the device in the middle of the game, with a finger on the pad: the keys go
+    // up, the game goes on, and the page fits the new screen.
+    await fingers.down(1, ...await cell(0, 1));
+    assert.deepEqual(await held(), ['ArrowLeft']);
+    const left = await text('N03');
+    await emulate(page, 844, 390, 3);
+    await until(async () => (await held()).length === 0, 'the turn lets go of the keys');
+    await fingers.up(1);
+    await until(async () => await text('N03') !== left, 'the clock runs on after the turn');
+    const turned = await boxes(page, ['#Image1', '.pad']);
+    assert.ok(turned['#Image1'][2] <= 844 && turned['#Image1'][3] <= 390, 'the playfield fits');
+    assert.ok(turned['.pad'][3] <= 390, 'the pad fits');
+    const [x1] = await ball(page);
+    await fingers.down(1, ...await cell(0, 1));
+    await until(async () => (await ball(page))[0] !== x1, 'the ball steers after the turn');
+    await fingers.up(1);
+    await emulate(page, 390, 844, 3);
 
-  // Touches while the result box is up go nowhere; its OK is a tap, and so is the menu's Start.
-  await until(boxOpen, 'the result box at the end of the game', 45);
-  assert.match(await page.evaluate(() => document.getElementById('MessageDlg').innerText),
-    /時間切れ～[\s\S]*Your Score:\d+/);
-  const keysBefore = await page.evaluate(() => heard.length);
-  await fingers.tap(...await cell(0, 1), 3);
-  assert.ok(await boxOpen(), 'a tap on the pad leaves the box up');
-  assert.equal(await page.evaluate(() => heard.length), keysBefore, 'and sends no key');
-  const { 'dialog button': ok } = await boxes(page, ['dialog button']);
-  assert.ok(ok[2] - ok[0] >= 44 && ok[3] - ok[1] >= 44, 'OK is a thumb\'s size');
-  await fingers.tap((ok[0] + ok[2]) / 2, (ok[1] + ok[3]) / 2);
-  await until(async () => !(await boxOpen()), 'a tap on OK closes the box');
-  assert.ok(!(await disabled()), 'the game is over');
-  const { '#New1': entry } = await boxes(page, ['#New1']);
-  await fingers.tap((entry[0] + entry[2]) / 2, (entry[1] + entry[3]) / 2);
-  await until(disabled, 'a tap on the menu\'s Start starts the next game');
-});
+    // Touches while the result box is up go nowhere; its OK is a tap, and so is the menu's Start.
+    await until(boxOpen, 'the result box at the end of the game', 45);
+    assert.match(await page.evaluate(() => document.getElementById('MessageDlg').innerText),
+      /時間切れ～[\s\S]*Your Score:\d+/);
+    const keysBefore = await page.evaluate(() => heard.length);
+    await fingers.tap(...await cell(0, 1), 3);
+    assert.ok(await boxOpen(), 'a tap on the pad leaves the box up');
+    assert.equal(await page.evaluate(() => heard.length), keysBefore, 'and sends no key');
+    const { 'dialog button': ok } = await boxes(page, ['dialog button']);
+    assert.ok(ok[2] - ok[0] >= 44 && ok[3] - ok[1] >= 44, 'OK is a thumb\'s size');
+    await fingers.tap((ok[0] + ok[2]) / 2, (ok[1] + ok[3]) / 2);
+    await until(async () => !(await boxOpen()), 'a tap on OK closes the box');
+    assert.ok(!(await disabled()), 'the game is over');
+    const { '#New1': entry } = await boxes(page, ['#New1']);
+    await fingers.tap((entry[0] + entry[2]) / 2, (entry[1] + entry[3]) / 2);
+    await until(disabled, 'a tap on the menu\'s Start starts the next game');
+  });
 
 test('no browser gesture on the game: no scroll, zoom, selection or long-press menu', async () => {
   const fingers = new Fingers(cdp);

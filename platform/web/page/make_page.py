@@ -79,7 +79,8 @@ def served(out, game):
     preload = (f'<link rel="preload" href="{html.escape(game.name)}" as="script">\n'
                f'<link rel="preload" href="{html.escape(wasm)}" as="fetch" crossorigin>')
     return page(csp,
-                '<link rel="icon" href="icon.png">\n<link rel="manifest" href="manifest.webmanifest">',
+                '<link rel="icon" href="icon.png">\n'
+                '<link rel="manifest" href="manifest.webmanifest">',
                 '<link rel="stylesheet" href="page.css">\n' + preload,
                 f'<script src="page.js" data-game="{html.escape(game.name)}" data-worker="sw.js">'
                 '</script>\n<script src="pad.js"></script>')
