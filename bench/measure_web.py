@@ -1,8 +1,8 @@
 """Figures of the web page in Debian's chromium, headless, driven over the DevTools protocol
 as the browser tests drive it (tests/web/chromium.py).
 
-    /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress] [--mobile]
-                                          [--only WHAT ...]
+    /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress]
+                                          [--mobile [--turn]] [--only WHAT ...]
 
 WHAT is one of:
 
@@ -29,7 +29,8 @@ With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. 
 every page is on an emulated phone, 390 x 844 CSS pixels at device ratio 3 with a touch
 screen, where the game page shows its touch pad; the games are steered by a finger on the
 pad's corners instead of held keys (the same touches on the minimal page, which has no pad).
-Prints each run, then a summary in Markdown for the README. Asserts nothing: a benchmark is
+With --turn as well, the phone turns to landscape 10 seconds into each game and back 10
+seconds later. Prints each run, then a summary in Markdown for the README. Asserts nothing: a benchmark is
 not a test."""
 
 import argparse
@@ -133,14 +134,24 @@ def phone(page):
     page.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
 
-def steer_by_touch(page):
+def steer_by_touch(page, turn=False):
     """A finger on the pad for 28 seconds, as steer() holds keys: on its lower right corner
-    and its lower left in turn, one second each, lifted for a second between."""
-    pad = page.evaluate("(() => { const p = document.querySelector('.pad');"
-                        " if (!p) return null; const r = p.getBoundingClientRect();"
-                        " return [r.left, r.top, r.width]; })()") or PHONE_PAD
-    left, top, size = pad
+    and its lower left in turn, one second each, lifted for a second between; with turn, the
+    phone turned to landscape at 10 seconds and back at 20."""
+    def pad():
+        return page.evaluate("(() => { const p = document.querySelector('.pad');"
+                             " if (!p) return null; const r = p.getBoundingClientRect();"
+                             " return [r.left, r.top, r.width]; })()") or PHONE_PAD
+    left, top, size = pad()
     for lap in range(14):
+        if turn and lap in (5, 10):
+            landscape = lap == 5
+            page.call("Emulation.setDeviceMetricsOverride", dict(
+                PHONE, width=PHONE["height"] if landscape else PHONE["width"],
+                height=PHONE["width"] if landscape else PHONE["height"],
+                screenOrientation={"type": "landscapePrimary", "angle": 90} if landscape
+                else PHONE["screenOrientation"]))
+            left, top, size = pad()
         column = 2.5 if lap % 2 == 0 else 0.5
         point = {"x": left + column * size / 3, "y": top + 2.5 * size / 3, "id": 1}
         page.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
@@ -197,7 +208,7 @@ def start(build, runs, mobile=False):
     return ready, blank, frame
 
 
-def game(root, logs=False, mobile=False):
+def game(root, logs=False, mobile=False, turn=False):
     """One whole game of the page in root, in a browser of its own: the CPU seconds of all
     the browser's processes from F2 to the box, the span, and, where the page logs its
     figures, those."""
@@ -213,7 +224,10 @@ def game(root, logs=False, mobile=False):
         before = cpu_seconds(pids)
         started = time.monotonic()
         page.key("F2")
-        (steer_by_touch if mobile else steer)(page)
+        if mobile:
+            steer_by_touch(page, turn)
+        else:
+            steer(page)
         page.evaluate(BOX_SHOWN, timeout=60)
         span = time.monotonic() - started
         pids = set(pids) | set(browser.pids())
@@ -240,6 +254,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--stress", action="store_true")
     parser.add_argument("--mobile", action="store_true")
+    parser.add_argument("--turn", action="store_true")
     parser.add_argument("--only", nargs="+", choices=["size", "start", "pacing", "cpu"],
                         default=["size", "start", "pacing", "cpu"])
     args = parser.parse_args()
@@ -253,6 +268,8 @@ def main():
     note = " with stress-ng --cpu 2" if args.stress else ""
     if args.mobile:
         note += ", on a phone (390 x 844, ratio 3, the pad shown, steered by touch)"
+        if args.turn:
+            note += ", turned to landscape and back"
     summary = []
     try:
         if "size" in args.only:
@@ -283,7 +300,8 @@ def main():
         if "pacing" in args.only:
             games = []
             for i in range(args.runs):
-                r = game(os.path.join(build, "measured"), logs=True, mobile=args.mobile)
+                r = game(os.path.join(build, "measured"), logs=True, mobile=args.mobile,
+                         turn=args.turn)
                 games.append(r)
                 print(f"pacing {i + 1}: {r.get('frame_ticks', 0):.0f} ticks in"
                       f" {r.get('game_seconds', 0):.3f} s, interval median"
@@ -306,7 +324,7 @@ def main():
                      "baseline": os.path.join(here, "web-baseline")}
             for i in range(args.runs):
                 for name in ("game", "baseline"):
-                    r = game(roots[name], mobile=args.mobile)
+                    r = game(roots[name], mobile=args.mobile, turn=args.turn)
                     results[name].append(r)
                     print(f"cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
                           f" {r['span']:.2f} s", flush=True)

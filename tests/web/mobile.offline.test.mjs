@@ -77,6 +77,12 @@ test('installable, and after one visit it plays with the server gone', async () 
   browser = await launch();
   try {
     const page = (await browser.pages())[0];
+    // What the page's Content-Security-Policy refuses.
+    await page.evaluateOnNewDocument(() => {
+      window.refused = [];
+      document.addEventListener('securitypolicyviolation',
+        (event) => refused.push(`${event.effectiveDirective} ${event.blockedURI}`));
+    });
     const cdp = await emulate(page, 390, 844, 3);
     await open(page, server.url() + 'index.html');
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
@@ -85,6 +91,8 @@ test('installable, and after one visit it plays with the server gone', async () 
     assert.deepEqual(manifest.icons.map((icon) => [icon.sizes, icon.purpose]),
       [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
     await controlled(page);
+    assert.deepEqual(await page.evaluate(() => refused), [],
+      'the policy lets in the manifest and the worker');
     await server.close();
     await page.reload();
     await until(() => page.evaluate(() => document.documentElement.dataset.state === 'ready'),
