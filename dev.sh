@@ -31,9 +31,9 @@ test_packages=(
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
 
-# The browser build: emscripten, node for its tools and tests, googletest's sources, and a
-# browser for the page's tests.
-web_packages=(emscripten nodejs googletest python3 chromium python3-websocket)
+# The browser build: emscripten, node for its tools and tests, terser for the page's own
+# scripts, googletest's sources, and a browser for the page's tests.
+web_packages=(emscripten nodejs terser googletest python3 chromium python3-websocket)
 
 # Installs those of the given packages that are missing.
 install_missing() {

@@ -1,12 +1,15 @@
 """Figures of the web page in Debian's chromium, headless, driven over the DevTools protocol
 as the browser tests drive it (tests/web/chromium.py).
 
-    /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress] [--only WHAT ...]
+    /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress]
+                                          [--mobile [--turn]] [--only WHAT ...]
 
 WHAT is one of:
 
 - size: the page's files (build-web/page) as served, each and together, plain and gzipped
-  (gzip -9), and the one-file page of the zip (build-web/file);
+  (gzip -9); what a first visit downloads to play (all but the icons: the page, its style
+  and scripts, the .wasm, the manifest and the worker); and the one-file page of the zip
+  (build-web/file);
 - start: in one browser, N navigations of one tab to the page with the cache off:
   from the navigation's start to the page's data-state "ready", as the page's own clock
   (performance.now) reads it; then F2, from the key event's time stamp to the first
@@ -22,8 +25,13 @@ WHAT is one of:
   its own, with the same held keys: the CPU time of all the browser's processes (utime and
   stime of every process under the browser, from /proc) from F2 to the result box.
 
-With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. Prints each
-run, then a summary in Markdown for the README. Asserts nothing: a benchmark is not a test."""
+With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. With --mobile,
+every page is on an emulated phone, 390 x 844 CSS pixels at device ratio 3 with a touch
+screen, where the game page shows its touch pad; the games are steered by a finger on the
+pad's corners instead of held keys (the same touches on the minimal page, which has no pad).
+With --turn as well, the phone turns to landscape 10 seconds into each game and back 10
+seconds later. Prints each run, then a summary in Markdown for the README. Asserts nothing: a benchmark is
+not a test."""
 
 import argparse
 import glob
@@ -39,6 +47,11 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
 from chromium import Browser, Server  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
+
+# The phone of --mobile, and where its pad is when the page shows none.
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True,
+         "screenOrientation": {"type": "portraitPrimary", "angle": 0}}
+PHONE_PAD = (8, 473, 175)
 
 # Watches the page from its first script on: when data-state becomes "ready", when F2 comes,
 # and the first animation frames after the canvas first holds the black playfield that Start
@@ -116,6 +129,37 @@ def steer(page):
         time.sleep(1.0)
 
 
+def phone(page):
+    page.call("Emulation.setDeviceMetricsOverride", PHONE)
+    page.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def steer_by_touch(page, turn=False):
+    """A finger on the pad for 28 seconds, as steer() holds keys: on its lower right corner
+    and its lower left in turn, one second each, lifted for a second between; with turn, the
+    phone turned to landscape at 10 seconds and back at 20."""
+    def pad():
+        return page.evaluate("(() => { const p = document.querySelector('.pad');"
+                             " if (!p) return null; const r = p.getBoundingClientRect();"
+                             " return [r.left, r.top, r.width]; })()") or PHONE_PAD
+    left, top, size = pad()
+    for lap in range(14):
+        if turn and lap in (5, 10):
+            landscape = lap == 5
+            page.call("Emulation.setDeviceMetricsOverride", dict(
+                PHONE, width=PHONE["height"] if landscape else PHONE["width"],
+                height=PHONE["width"] if landscape else PHONE["height"],
+                screenOrientation={"type": "landscapePrimary", "angle": 90} if landscape
+                else PHONE["screenOrientation"]))
+            left, top, size = pad()
+        column = 2.5 if lap % 2 == 0 else 0.5
+        point = {"x": left + column * size / 3, "y": top + 2.5 * size / 3, "id": 1}
+        page.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+        time.sleep(1.0)
+        page.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": [point]})
+        time.sleep(1.0)
+
+
 def size(build):
     rows = []
     for folder in ("page", "file"):
@@ -126,17 +170,21 @@ def size(build):
     for name, plain, packed in rows:
         print(f"{name:28} {plain:8} bytes, gzipped {packed:7} bytes")
     page = [r for r in rows if r[0].startswith("page/")]
+    visit = [r for r in page if not r[0].endswith(".png")]
     single = [r for r in rows if r[0].startswith("file/")]
     return {"page": (sum(r[1] for r in page), sum(r[2] for r in page)),
+            "visit": (sum(r[1] for r in visit), sum(r[2] for r in visit)),
             "file": (sum(r[1] for r in single), sum(r[2] for r in single))}
 
 
-def start(build, runs):
+def start(build, runs, mobile=False):
     browser = Browser()
     server = Server(os.path.join(build, "page"))
     ready, blank, frame = [], [], []
     try:
         page = browser.new_page()
+        if mobile:
+            phone(page)
         page.call("Network.enable")
         page.call("Network.setCacheDisabled", {"cacheDisabled": True})
         page.call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCHER})
@@ -160,7 +208,7 @@ def start(build, runs):
     return ready, blank, frame
 
 
-def game(root, logs=False):
+def game(root, logs=False, mobile=False, turn=False):
     """One whole game of the page in root, in a browser of its own: the CPU seconds of all
     the browser's processes from F2 to the box, the span, and, where the page logs its
     figures, those."""
@@ -168,13 +216,18 @@ def game(root, logs=False):
     server = Server(root)
     try:
         page = browser.new_page()
+        if mobile:
+            phone(page)
         page.goto(server.url + "index.html")
         time.sleep(0.5)
         pids = browser.pids()
         before = cpu_seconds(pids)
         started = time.monotonic()
         page.key("F2")
-        steer(page)
+        if mobile:
+            steer_by_touch(page, turn)
+        else:
+            steer(page)
         page.evaluate(BOX_SHOWN, timeout=60)
         span = time.monotonic() - started
         pids = set(pids) | set(browser.pids())
@@ -200,6 +253,8 @@ def main():
     parser.add_argument("build", nargs="?", default="build-web")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--stress", action="store_true")
+    parser.add_argument("--mobile", action="store_true")
+    parser.add_argument("--turn", action="store_true")
     parser.add_argument("--only", nargs="+", choices=["size", "start", "pacing", "cpu"],
                         default=["size", "start", "pacing", "cpu"])
     args = parser.parse_args()
@@ -211,6 +266,10 @@ def main():
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
     note = " with stress-ng --cpu 2" if args.stress else ""
+    if args.mobile:
+        note += ", on a phone (390 x 844, ratio 3, the pad shown, steered by touch)"
+        if args.turn:
+            note += ", turned to landscape and back"
     summary = []
     try:
         if "size" in args.only:
@@ -218,12 +277,16 @@ def main():
             plain, packed = sizes["page"]
             summary.append(f"| page, script and wasm (`build-web/page`) | {plain} bytes,"
                            f" {packed} bytes ({packed / 1024:.1f} KiB) gzipped |"
-                           f" ≤ 32 KB gzipped |")
+                           f" |")
+            plain, packed = sizes["visit"]
+            summary.append(f"| what a first visit downloads to play (`build-web/page` but the"
+                           f" icons) | {plain} bytes, {packed} bytes ({packed / 1000:.1f} KB)"
+                           f" gzipped | ≤ 34 KB gzipped |")
             plain, packed = sizes["file"]
             summary.append(f"| one-file page of the zip (`build-web/file`) | {plain} bytes,"
                            f" {packed} bytes ({packed / 1024:.1f} KiB) gzipped | |")
         if "start" in args.only:
-            ready, blank, frame = start(build, args.runs)
+            ready, blank, frame = start(build, args.runs, args.mobile)
             summary.append(f"| navigation to the ready page, median of {args.runs}{note} |"
                            f" {statistics.median(ready):.0f} ms (runs {min(ready):.0f}–"
                            f"{max(ready):.0f}) | ≤ 150 ms |")
@@ -237,7 +300,8 @@ def main():
         if "pacing" in args.only:
             games = []
             for i in range(args.runs):
-                r = game(os.path.join(build, "measured"), logs=True)
+                r = game(os.path.join(build, "measured"), logs=True, mobile=args.mobile,
+                         turn=args.turn)
                 games.append(r)
                 print(f"pacing {i + 1}: {r.get('frame_ticks', 0):.0f} ticks in"
                       f" {r.get('game_seconds', 0):.3f} s, interval median"
@@ -260,7 +324,7 @@ def main():
                      "baseline": os.path.join(here, "web-baseline")}
             for i in range(args.runs):
                 for name in ("game", "baseline"):
-                    r = game(roots[name])
+                    r = game(roots[name], mobile=args.mobile, turn=args.turn)
                     results[name].append(r)
                     print(f"cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
                           f" {r['span']:.2f} s", flush=True)

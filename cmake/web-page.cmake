@@ -1,14 +1,23 @@
 # The game as a web page (see platform/web):
-#   page/      index.html, its style and loader, torvimo.js and torvimo.wasm, to be served
+#   page/      index.html, its style, loader and touch pad, torvimo.js and torvimo.wasm, the
+#              manifest with its icons and the worker that keeps them all for offline play, to
+#              be served
 #   file/      one index.html holding all of it, which also plays from file://
 #   torvimo-<version>-web.zip  that file
 #   measured/  the page with the measuring build of bench/measured_main.cpp, which prints its
 #              figures to the browser's console
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Debian's terser makes the page's own scripts smaller; it runs on node, which does not
+# search Debian's node modules.
+find_program(TORVIMO_TERSER terser PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(make_page_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs TERSER=${TORVIMO_TERSER}
+    ${Python3_EXECUTABLE})
 set(web_dir ${PROJECT_SOURCE_DIR}/platform/web/page)
 set(make_page ${web_dir}/make_page.py)
+set(icons ${PROJECT_SOURCE_DIR}/res/icons)
 set(page_sources ${make_page} ${web_dir}/index.html.in ${web_dir}/page.css ${web_dir}/page.js
-    ${PROJECT_SOURCE_DIR}/res/icons/torvimo-32.png)
+    ${web_dir}/pad.js ${web_dir}/manifest.webmanifest ${icons}/torvimo-32.png
+    ${icons}/torvimo-192.png ${icons}/torvimo-512.png ${icons}/torvimo-maskable-512.png)
 # A page needs no file system, no eval and nothing of node's. It allocates little and seldom,
 # which emscripten's smaller allocator does as well; nothing jumps with longjmp. Every browser
 # that runs WebAssembly has a TextDecoder. Emscripten's minimal run-time is all it needs: the
@@ -26,17 +35,22 @@ function(torvimo_page target folder)
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${folder})
 endfunction()
 
-torvimo_page(torvimo page ${served_link_options})
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/page/index.html
-    COMMAND ${Python3_EXECUTABLE} ${make_page} served ${PROJECT_BINARY_DIR}/page torvimo.js
-    DEPENDS ${page_sources} VERBATIM)
+# A served page and its worker, which is written last: it knows every other file by its
+# digest.
+function(torvimo_served_page target folder)
+    set(out ${PROJECT_BINARY_DIR}/${folder})
+    torvimo_page(${target} ${folder} ${served_link_options})
+    add_custom_command(OUTPUT ${out}/index.html ${out}/sw.js
+        COMMAND ${make_page_env} ${make_page} served ${out} torvimo.js
+        COMMAND ${make_page_env} ${make_page} worker ${out}
+        DEPENDS ${page_sources} ${web_dir}/sw.js.in ${target} VERBATIM)
+endfunction()
+
+torvimo_served_page(torvimo page)
 
 add_executable(torvimo_measured ${PROJECT_SOURCE_DIR}/bench/measured_main.cpp)
 target_link_libraries(torvimo_measured PRIVATE torvimo_app)
-torvimo_page(torvimo_measured measured ${served_link_options})
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/measured/index.html
-    COMMAND ${Python3_EXECUTABLE} ${make_page} served ${PROJECT_BINARY_DIR}/measured torvimo.js
-    DEPENDS ${page_sources} VERBATIM)
+torvimo_served_page(torvimo_measured measured)
 
 # From file:// a page may not fetch its .wasm: this build carries it in its script.
 add_executable(torvimo_single_file ${PROJECT_SOURCE_DIR}/app/main.cpp)
@@ -44,7 +58,7 @@ target_link_libraries(torvimo_single_file PRIVATE torvimo_app)
 torvimo_page(torvimo_single_file single-file -sSINGLE_FILE=1)
 set(web_zip ${PROJECT_BINARY_DIR}/torvimo-${PROJECT_VERSION}-web.zip)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/file/index.html ${web_zip}
-    COMMAND ${Python3_EXECUTABLE} ${make_page} single ${PROJECT_BINARY_DIR}/file
+    COMMAND ${make_page_env} ${make_page} single ${PROJECT_BINARY_DIR}/file
             $<TARGET_FILE:torvimo_single_file>
     COMMAND ${CMAKE_COMMAND} -E tar cf ${web_zip} --format=zip --mtime=2000-01-01 index.html
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/file

@@ -37,6 +37,19 @@
   if (!wasm)
     fail('Torvimo needs WebAssembly, which this browser does not offer or has switched off.');
 
+  // The served page has a worker keep its files, to play offline after one visit; it starts
+  // once the page has loaded, so as not to hold up the game. A browser that offers no
+  // worker, or refuses it (no storage, file://), plays on without.
+  var worker = loader && loader.dataset.worker;
+  if (worker)
+    window.addEventListener('load', function () {
+      try {
+        navigator.serviceWorker.register(worker).catch(function (error) { console.warn(error); });
+      } catch (error) {
+        console.warn(error);
+      }
+    });
+
   // The program's script finds its settings here; the one-file page puts its .wasm here.
   window.Module = {};
 
