@@ -33,6 +33,8 @@ export const CANNOT = {
   webkit: {
     scale: 'WebKitWebDriver has no device-scale emulation; the X display is at scale 1',
     'a tab over it': 'MiniBrowser opens a new tab beside the page without hiding it',
+    'no WebAssembly': 'neither WebKitWebDriver nor MiniBrowser has a switch that takes' +
+      ' WebAssembly away (JavaScriptCore\'s JSC_useWebAssembly=false leaves it in place)',
   },
 };
 
@@ -267,9 +269,8 @@ class WebKitSession extends Session {
         session.xvfb.once('exit', () => reject(new Error(`Xvfb ended: ${session.xvfb.log}`)));
       });
       const port = await freePort();
+      if (noWasm) throw new Error(CANNOT.webkit['no WebAssembly']);
       const env = { ...process.env, DISPLAY: `:${display}` };
-      // JavaScriptCore takes its options from the environment.
-      if (noWasm) env.JSC_useWebAssembly = 'false';
       session.driver = start(WEBKIT_DRIVER, [`--port=${port}`], {
         env, stdio: ['ignore', 'ignore', 'pipe'],
       });

@@ -6,7 +6,7 @@
 //       tests/web/page.test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync, copyFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, it } from 'node:test';
@@ -158,10 +158,10 @@ export async function withGame(options, fn) {
   }
 }
 
-// The ball's left edge from its columns; where the ball is split across the edges, that of
-// its right-hand part.
-export function leftEdge(cols) {
-  if (cols[0] === 0 && cols.at(-1) === FIELD_W - 1) return Math.min(...cols.filter((c) => c > FIELD_W / 2));
+// The ball's left (or top) edge from its columns (or rows); where the ball is split across
+// the edges, that of its right-hand (or lower) part.
+export function leftEdge(cols, size = FIELD_W) {
+  if (cols[0] === 0 && cols.at(-1) === size - 1) return Math.min(...cols.filter((c) => c > size / 2));
   return cols[0];
 }
 
@@ -544,7 +544,7 @@ describe('NoWebAssembly', () => {
     }
   }
 
-  it('tells a browser without WebAssembly so in one line', () =>
+  it('tells a browser without WebAssembly so in one line', { skip: cannot(ENGINE, 'no WebAssembly') }, () =>
     inBrowser({ noWasm: true }, PAGE, async (session) => {
       assert.equal(await session.evaluate('typeof WebAssembly'), 'undefined');
       await failure(session);
@@ -569,4 +569,130 @@ describe('NoWebAssembly', () => {
       assert.ok((await failure(game.session)).includes('stopped after an error'));
     });
   });
+});
+
+const PAD = readFileSync(new URL('./fake_gamepad.js', import.meta.url), 'utf8');
+const A = 0, START = 9, PAD_UP = 12, PAD_DOWN = 13, PAD_LEFT = 14, PAD_RIGHT = 15;
+
+// The ball's edges along axis (0: x, 1: y), one for each shot taken over ms.
+async function edges(game, axis, ms) {
+  const seen = [];
+  for (const end = Date.now() + ms; seen.length < 8 || Date.now() < end;)
+    seen.push(leftEdge((await game.ball())[axis], axis ? FIELD_H : FIELD_W));
+  return seen;
+}
+
+// Whether the ball went at full speed along an axis: steps of 20 pixels a tick, which keep it
+// on one place modulo 10 (a divisor of both sides of the field) while it moves. A slower
+// ball, of a step or two, leaves it there on a few shots only.
+function fullSpeed(seen) {
+  return new Set(seen).size > 1 && new Set(seen.map((v) => v % 10)).size === 1;
+}
+
+describe('Gamepad', () => {
+  it('starts with A, steers with the d-pad and the stick as with held arrows, read once a frame',
+    () => withGame({ init: PAD }, async (game) => {
+      const pad = (call) => game.session.evaluate(`testPad.${call}`);
+      const before = await pad('counts()');
+      await sleep(500);
+      const idle = await pad('counts()');
+      assert.ok(idle.frames > before.frames, 'the page has frames');
+      assert.equal(idle.reads, before.reads, 'no pad, no reading');
+
+      await pad('connect(0)');
+      await pad(`button(0, ${A}, true)`);
+      const [cols, rows] = await game.ball(await game.firstFrame());
+      assert.deepEqual([cols[0], rows[0]], [20, 12], 'A started a game');
+      assert.equal(await game.attribute('New1', 'aria-disabled'), 'true');
+      await pad(`button(0, ${A}, false)`);
+
+      const from = await pad('counts()');
+      await sleep(1000);
+      const to = await pad('counts()');
+      const frames = to.frames - from.frames, reads = to.reads - from.reads;
+      assert.ok(frames > 10 && Math.abs(reads - frames) <= 2, `${reads} reads in ${frames} frames`);
+
+      // Short of half way the stick steers nothing.
+      await pad('stick(0, 0.45, -0.45)');
+      await sleep(500);
+      await pad('stick(0, 0, 0)');
+      const [restCols, restRows] = await game.ball();
+      assert.deepEqual([restCols[0], restRows[0]], [20, 12], 'a stick short of half way steered');
+
+      // The d-pad held: full speed to the right, reached in even steps as a held key does,
+      // kept once let go.
+      await pad(`button(0, ${PAD_RIGHT}, true)`);
+      await sleep(1000);
+      await pad(`button(0, ${PAD_RIGHT}, false)`);
+      const lefts = await edges(game, 0, 1200);
+      assert.deepEqual(new Set(lefts.map((x) => x % 20)), new Set([10]), `uneven: ${lefts}`);
+      assert.ok(lefts.some((b, i) => i > 0 && b < lefts[i - 1]), `the ball never wrapped: ${lefts}`);
+
+      // The stick down and to the left, eight ways: through 0 to full speed leftwards, and
+      // downwards at the same time.
+      await pad('stick(0, -0.75, 0.75)');
+      await sleep(1500);
+      await pad('stick(0, 0, 0)');
+      const xs = await edges(game, 0, 1200);
+      assert.deepEqual(new Set(xs.map((x) => x % 20)), new Set([10]), `uneven: ${xs}`);
+      assert.ok(xs.some((b, i) => i > 0 && b > xs[i - 1]), `never wrapped leftwards: ${xs}`);
+      assert.ok(fullSpeed(await edges(game, 1, 600)), 'the stick took the ball down');
+
+      // The d-pad's up and the stick's left move the ball again the other way on each axis.
+      for (const [axis, call] of [[1, `button(0, ${PAD_UP}, true)`], [0, `button(0, ${PAD_LEFT}, true)`]]) {
+        await pad(call);
+      }
+      await sleep(1500);
+      await pad(`button(0, ${PAD_UP}, false)`);
+      await pad(`button(0, ${PAD_LEFT}, false)`);
+      assert.ok(fullSpeed(await edges(game, 1, 600)), 'd-pad up');
+    }));
+
+  it('lets every held direction go when a pad comes or goes, and chooses OK with Start',
+    () => withGame({ init: PAD }, async (game) => {
+      const pad = (call) => game.session.evaluate(`testPad.${call}`);
+      await game.session.key('F2');
+      await game.firstFrame();
+      await pad('connect(0)');
+
+      // Down held on the keyboard, and a pad connected right after: Down lets go, and the
+      // ball never reaches full speed.
+      await game.session.down('ArrowDown');
+      await pad('connect(1)');
+      // Held on, Down would have the ball at full speed by now.
+      await sleep(500);
+      const ys = await edges(game, 1, 800);
+      await game.session.up('ArrowDown');
+      assert.ok(!fullSpeed(ys), `Down still held after a pad came: ${ys}`);
+
+      // Right held on a pad that is lost a frame later: Right lets go too.
+      await game.session.evaluate(`new Promise((done) => {
+        testPad.button(0, ${PAD_RIGHT}, true);
+        requestAnimationFrame(() => requestAnimationFrame(() => { testPad.lose(0); done(); }));
+      })`);
+      await sleep(500);
+      const xs = await edges(game, 0, 800);
+      assert.ok(!fullSpeed(xs), `Right still held after its pad went: ${xs}`);
+
+      // The other pad still steers; its Start chooses the result box's OK, and A after it
+      // Start.
+      await pad(`button(1, ${PAD_DOWN}, true)`);
+      await sleep(600);
+      await pad(`button(1, ${PAD_DOWN}, false)`);
+      assert.ok(fullSpeed(await edges(game, 1, 600)), 'the other pad steers');
+      await waitBox(game, 45000);
+      await pad(`button(1, ${START}, true)`);
+      assert.ok(await waitUntil(async () => await game.box() === null, 5000), 'Start chose OK');
+      await sleep(300);
+      assert.equal(await game.attribute('New1', 'aria-disabled'), null,
+        'the Start that chose OK started a game too');
+      // Let go for a few frames, so that the page sees A as a new press.
+      await pad(`button(1, ${START}, false)`);
+      await sleep(200);
+      await pad(`button(1, ${A}, true)`);
+      assert.ok(await waitUntil(async () => await game.attribute('New1', 'aria-disabled'), 5000),
+        'A started the next game');
+      const [cols, rows] = await game.ball(await game.firstFrame());
+      assert.deepEqual([cols[0], rows[0]], [20, 12], 'the next game starts at rest');
+    }));
 });
