@@ -655,10 +655,11 @@ describe('Gamepad', () => {
       await game.firstFrame();
       await pad('connect(0)');
 
-      // Down held on the keyboard, and a pad connected right after: Down lets go, and the
-      // ball never reaches full speed.
+      // Down held on the keyboard, and a pad connected right after, in the same task as the
+      // key event whatever the load: Down lets go, and the ball never reaches full speed.
+      await game.session.evaluate(
+        "addEventListener('keydown', () => testPad.connect(1), { once: true })");
       await game.session.down('ArrowDown');
-      await pad('connect(1)');
       // Held on, Down would have the ball at full speed by now.
       await sleep(500);
       const ys = await edges(game, 1, 800);
