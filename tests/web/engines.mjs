@@ -223,9 +223,26 @@ async function freePort() {
   return port;
 }
 
+// The process groups started here that are still running: a test ended by its time limit
+// ends them too on its way out, as it does the browsers puppeteer started.
+const running = new Set();
+process.on('exit', () => {
+  for (const child of running) {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // gone meanwhile
+    }
+  }
+});
+for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2]])
+  process.once(signal, () => process.exit(128 + number));
+
 // A process whose stderr is kept for the reports of what went wrong.
 function start(command, args, options) {
   const child = spawn(command, args, { ...options, detached: true });
+  running.add(child);
+  child.once('exit', () => running.delete(child));
   child.log = '';
   child.stderr?.on('data', (chunk) => { child.log = (child.log + chunk).slice(-4000); });
   return child;
