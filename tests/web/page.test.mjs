@@ -227,6 +227,9 @@ describe('MenuBar', () => {
     }));
 
   it('takes clicks on labels as nothing, and on Start once', () => withGame({}, async (game) => {
+    const entryColors = () => game.session.evaluate(
+      "[...document.getElementById('MainMenu1').children].map(e => getComputedStyle(e).color)");
+    assert.equal(new Set(await entryColors()).size, 1, 'Start enabled, in the labels\' colour');
     const before = (await game.shot()).colors();
     for (const [id] of ENTRIES.slice(1)) await game.click(id);
     await sleep(300);
@@ -236,7 +239,9 @@ describe('MenuBar', () => {
     await game.click('New1');
     const shot = await game.firstFrame();
     assert.equal(shot.count(LIME), 208, 'Start started a game');
-    assert.equal(await game.attribute('New1', 'aria-disabled'), 'true', 'Start greyed');
+    assert.equal(await game.attribute('New1', 'aria-disabled'), 'true', 'Start disabled');
+    const colors = await entryColors();
+    assert.notEqual(colors[0], colors[1], 'Start greyed beside the labels');
     await game.session.hold('ArrowRight', 300);
     assert.ok(await waitUntil(async () => await game.text('N03') !== '30', 3000), 'the clock runs');
     await game.click('New1');
