@@ -4,78 +4,63 @@
 // while one is connected: the browser has no events for their buttons.
 mergeInto(LibraryManager.library, {
   $TorvimoPads: {
-    // The arrows the pads hold, by virtual-key code; the d-pad's buttons and the stick's
-    // direction for each.
-    arrows: [
-      { key: 37, button: 14, axis: 0, sign: -1 },
-      { key: 38, button: 12, axis: 1, sign: -1 },
-      { key: 39, button: 15, axis: 0, sign: 1 },
-      { key: 40, button: 13, axis: 1, sign: 1 }
-    ],
-    held: {},
-    // Directions held when a pad came or went: they count again once let go.
-    stale: {},
-    confirmHeld: false,
+    // Bit i stands for the arrow of virtual-key code 37 + i: left, up, right, down; these are
+    // their d-pad buttons.
+    buttons: [14, 12, 15, 13],
+    // The arrows the window holds down for the pads.
+    held: 0,
+    // Arrows held when a pad came or went: they count again once let go.
+    stale: 0,
+    confirm: false,
     polling: false,
 
-    pads: function () {
-      var all = navigator.getGamepads ? navigator.getGamepads() : [];
-      return Array.prototype.filter.call(all, function (pad) {
-        return pad && pad.connected && pad.mapping === 'standard';
-      });
-    },
-
-    read: function (pads) {
-      var state = { held: {}, confirm: false };
-      pads.forEach(function (pad) {
+    read: function () {
+      var state = { any: false, held: 0, confirm: false };
+      var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      for (var p = 0; p < pads.length; p++) {
+        var pad = pads[p];
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
         var pressed = function (i) { return !!(pad.buttons[i] && pad.buttons[i].pressed); };
-        TorvimoPads.arrows.forEach(function (arrow) {
-          if (pressed(arrow.button) || (pad.axes[arrow.axis] || 0) * arrow.sign > 0.5)
-            state.held[arrow.key] = true;
-        });
-        if (pressed(0) || pressed(9)) state.confirm = true;
-      });
+        var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+        var stick = [x < -0.5, y < -0.5, x > 0.5, y > 0.5];
+        for (var i = 0; i < 4; i++)
+          if (stick[i] || pressed(TorvimoPads.buttons[i])) state.held |= 1 << i;
+        state.any = true;
+        state.confirm = state.confirm || pressed(0) || pressed(9);
+      }
       return state;
     },
 
     changed: function () {
-      var pads = TorvimoPads.pads();
+      var state = TorvimoPads.read();
       _torvimo_pad_release();
-      TorvimoPads.held = {};
-      TorvimoPads.stale = TorvimoPads.read(pads).held;
-      if (pads.length && !TorvimoPads.polling) {
+      TorvimoPads.held = 0;
+      TorvimoPads.stale = state.held;
+      if (state.any && !TorvimoPads.polling) {
         TorvimoPads.polling = true;
         requestAnimationFrame(TorvimoPads.poll);
       }
     },
 
     poll: function () {
-      var pads = TorvimoPads.pads();
-      if (!pads.length) {
-        TorvimoPads.polling = false;
-        return;
-      }
-      var state = TorvimoPads.read(pads);
-      var now = {};
-      TorvimoPads.arrows.forEach(function (arrow) {
-        var key = arrow.key;
-        if (!state.held[key]) delete TorvimoPads.stale[key];
-        now[key] = !!state.held[key] && !TorvimoPads.stale[key];
-      });
-      // Arrows let go before others go down, as fingers move from one to the next.
-      TorvimoPads.arrows.forEach(function (arrow) {
-        if (TorvimoPads.held[arrow.key] && !now[arrow.key]) _torvimo_pad_arrow(arrow.key, 0);
-      });
-      TorvimoPads.arrows.forEach(function (arrow) {
-        if (now[arrow.key] && !TorvimoPads.held[arrow.key]) _torvimo_pad_arrow(arrow.key, 1);
-      });
+      var state = TorvimoPads.read();
+      TorvimoPads.polling = state.any;
+      if (!state.any) return;
+      TorvimoPads.stale &= state.held;
+      var now = state.held & ~TorvimoPads.stale;
+      var was = TorvimoPads.held;
       TorvimoPads.held = now;
-      if (state.confirm && !TorvimoPads.confirmHeld) {
+      // Arrows let go before others go down, as fingers move from one to the next.
+      for (var i = 0; i < 4; i++)
+        if (was & ~now & (1 << i)) _torvimo_pad_arrow(37 + i, 0);
+      for (i = 0; i < 4; i++)
+        if (now & ~was & (1 << i)) _torvimo_pad_arrow(37 + i, 1);
+      if (state.confirm && !TorvimoPads.confirm) {
         var box = document.getElementById('MessageDlg');
         if (box && box.open) box.querySelector('button').click();
         else _torvimo_pad_confirm();
       }
-      TorvimoPads.confirmHeld = state.confirm;
+      TorvimoPads.confirm = state.confirm;
       requestAnimationFrame(TorvimoPads.poll);
     }
   },
@@ -85,6 +70,6 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('gamepadconnected', TorvimoPads.changed);
     window.addEventListener('gamepaddisconnected', TorvimoPads.changed);
     // Pads the browser shows already.
-    if (TorvimoPads.pads().length) TorvimoPads.changed();
+    if (TorvimoPads.read().any) TorvimoPads.changed();
   }
 });
