@@ -26,14 +26,15 @@ test_packages=(
     weston desktop-file-utils appstream dpkg-dev debhelper file lintian groff-base python3-debian
     mutter kwin-wayland kwin-style-breeze dbus
     clang libclang-rt-14-dev valgrind stress-ng
-    chromium python3-websocket
+    chromium firefox-esr webkit2gtk-driver
     g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis icoutils
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
 )
 
 # The browser build: emscripten, node for its tools and tests, terser for the page's own
-# scripts, googletest's sources, and a browser for the page's tests.
-web_packages=(emscripten nodejs terser googletest python3 chromium python3-websocket)
+# scripts, googletest's sources, and the three engines the page's tests run in, WebKitGTK's
+# under an X server of its own.
+web_packages=(emscripten nodejs terser googletest python3 chromium firefox-esr webkit2gtk-driver xvfb)
 
 # Installs those of the given packages that are missing.
 install_missing() {
@@ -72,6 +73,13 @@ build_web() {
     cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-web
+}
+
+# The browser tests' node packages, exactly as the lock file pins them; the browsers are
+# Debian's, so puppeteer downloads none. Debian's nodejs leaves npm to a package of its own.
+web_test_setup() {
+    command -v npm >/dev/null || install_missing npm
+    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
 }
 
 # Serves the page to this machine alone, with the type browsers want for WebAssembly.
@@ -121,6 +129,7 @@ test)
     fuzz "${FUZZ_SECONDS:-60}"
     build_windows
     ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+    web_test_setup
     build_web
     ctest --test-dir build-web --output-on-failure -j "$(nproc)"
     ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -18,6 +18,9 @@ using Element = int;
 // Whether a message box of ours is open in the page: the window then takes no input.
 bool MessageBoxOpen();
 
+// Starts reading the browser's gamepads whenever one is connected.
+void WatchPads();
+
 // The page went out of sight or came back: running timers pause, and go on from where they
 // stood.
 void SetPageHidden(bool hidden);
@@ -59,6 +62,10 @@ void torvimo_element_remove(web::Element element);
 // error. A carriage return breaks the line.
 void torvimo_message_box(const char *title, const char *text, int error);
 int torvimo_message_box_open();
+
+// Starts reading the browser's gamepads whenever one is connected (gamepad_library.js); they
+// call torvimo_pad_arrow, torvimo_pad_release and torvimo_pad_confirm.
+void torvimo_pads_watch();
 
 // The page title and its state for whoever watches it: the window takes keys now.
 void torvimo_page_title(const char *title);

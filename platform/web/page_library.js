@@ -32,12 +32,13 @@ mergeInto(LibraryManager.library, {
       ok.type = 'button';
       ok.textContent = 'OK';
       ok.addEventListener('click', function () { box.close(); });
-      // Escape closes the box (the browser's cancel); Tab has nowhere else to go. A click
-      // elsewhere on the page may leave the focus on the box itself rather than on OK:
-      // Return still chooses OK, and the focus goes back to it.
+      // Escape closes the box (the browser's cancel); Tab has nowhere else to go. Return
+      // chooses OK wherever the focus is in the box: a click elsewhere on the page may
+      // leave it on the box itself, and Firefox does not always press a focused button
+      // for Return.
       box.addEventListener('keydown', function (event) {
         if (event.key === 'Tab') event.preventDefault();
-        if (event.key === 'Enter' && event.target !== ok) {
+        if (event.key === 'Enter') {
           event.preventDefault();
           box.close();
         }

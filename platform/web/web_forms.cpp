@@ -144,6 +144,7 @@ bool TApplication::Initialize()
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, keyEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, keyEvent);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
+    web::WatchPads();
     EmscriptenVisibilityChangeEvent visibility{};
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
         web::SetPageHidden(visibility.hidden != 0);

@@ -8,7 +8,7 @@ import { extname, join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-export const BUILD = process.env.TORVIMO_WEB_BUILD ?? 'build-web';
+export const BUILD = process.env.TORVIMO_BUILD_WEB ?? 'build-web';
 export const LIME = [0, 255, 0];
 export const RED = [255, 0, 0];
 export const BLACK = [0, 0, 0];

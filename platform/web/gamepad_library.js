@@ -1,0 +1,75 @@
+// Gamepads of the standard mapping steer as the arrow keys do: the d-pad and the left stick,
+// past half way on an axis, hold the arrows (eight ways), and Start or A chooses the open
+// box's OK, else the window's default command. The pads are read once a frame, and only
+// while one is connected: the browser has no events for their buttons.
+mergeInto(LibraryManager.library, {
+  $TorvimoPads: {
+    // Bit i stands for the arrow of virtual-key code 37 + i: left, up, right, down; these are
+    // their d-pad buttons.
+    buttons: [14, 12, 15, 13],
+    // The arrows the window holds down for the pads.
+    held: 0,
+    // Arrows held when a pad came or went: they count again once let go.
+    stale: 0,
+    confirm: false,
+    polling: false,
+
+    read: function () {
+      var state = { any: false, held: 0, confirm: false };
+      var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      for (var p = 0; p < pads.length; p++) {
+        var pad = pads[p];
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+        var pressed = function (i) { return !!(pad.buttons[i] && pad.buttons[i].pressed); };
+        var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+        var stick = [x < -0.5, y < -0.5, x > 0.5, y > 0.5];
+        for (var i = 0; i < 4; i++)
+          if (stick[i] || pressed(TorvimoPads.buttons[i])) state.held |= 1 << i;
+        state.any = true;
+        state.confirm = state.confirm || pressed(0) || pressed(9);
+      }
+      return state;
+    },
+
+    changed: function () {
+      var state = TorvimoPads.read();
+      _torvimo_pad_release();
+      TorvimoPads.held = 0;
+      TorvimoPads.stale = state.held;
+      if (state.any && !TorvimoPads.polling) {
+        TorvimoPads.polling = true;
+        requestAnimationFrame(TorvimoPads.poll);
+      }
+    },
+
+    poll: function () {
+      var state = TorvimoPads.read();
+      TorvimoPads.polling = state.any;
+      if (!state.any) return;
+      TorvimoPads.stale &= state.held;
+      var now = state.held & ~TorvimoPads.stale;
+      var was = TorvimoPads.held;
+      TorvimoPads.held = now;
+      // Arrows let go before others go down, as fingers move from one to the next.
+      for (var i = 0; i < 4; i++)
+        if (was & ~now & (1 << i)) _torvimo_pad_arrow(37 + i, 0);
+      for (i = 0; i < 4; i++)
+        if (now & ~was & (1 << i)) _torvimo_pad_arrow(37 + i, 1);
+      if (state.confirm && !TorvimoPads.confirm) {
+        var box = document.getElementById('MessageDlg');
+        if (box && box.open) box.querySelector('button').click();
+        else _torvimo_pad_confirm();
+      }
+      TorvimoPads.confirm = state.confirm;
+      requestAnimationFrame(TorvimoPads.poll);
+    }
+  },
+
+  torvimo_pads_watch__deps: ['$TorvimoPads'],
+  torvimo_pads_watch: function () {
+    window.addEventListener('gamepadconnected', TorvimoPads.changed);
+    window.addEventListener('gamepaddisconnected', TorvimoPads.changed);
+    // Pads the browser shows already.
+    if (TorvimoPads.read().any) TorvimoPads.changed();
+  }
+});

@@ -1,0 +1,184 @@
+// What every engine's tests share: screenshots as pixels, the page served on 127.0.0.1, and
+// bounded waits.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+import { inflateSync } from 'node:zlib';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The predicate's first true value within timeout milliseconds, else its last value.
+export async function waitUntil(predicate, timeout, interval = 20) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await predicate();
+    if (value || Date.now() > end) return value;
+    await sleep(interval);
+  }
+}
+
+// A colour as one number, 0xRRGGBB.
+export const rgb = (r, g, b) => (r << 16) | (g << 8) | b;
+
+// The rows of a PNG without its filters: 8-bit grey, RGB or RGBA, not interlaced, which is
+// what every engine's screenshots are.
+function decodePng(png) {
+  const data = Buffer.from(png);
+  if (data.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG');
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const [depth, color, , , interlace] = body.subarray(8, 13);
+      channels = { 0: 1, 2: 3, 6: 4 }[color];
+      if (depth !== 8 || !channels || interlace)
+        throw new Error(`PNG of depth ${depth}, colour type ${color}, interlace ${interlace}`);
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = y * stride;
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? out[row + x - channels] : 0;
+      const b = y > 0 ? out[row - stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[row - stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[row + x] = (line[x] + predicted) & 0xff;
+    }
+  }
+  return { width, height, channels, pixels: out };
+}
+
+// A screenshot, or a part of one, as colours.
+export class Image {
+  constructor(width, height, colors) {
+    this.width = width;
+    this.height = height;
+    this.data = colors;
+  }
+
+  static fromPng(png) {
+    const { width, height, channels, pixels } = decodePng(png);
+    const colors = new Uint32Array(width * height);
+    for (let i = 0; i < colors.length; i++) {
+      const p = i * channels;
+      colors[i] = channels === 1 ? rgb(pixels[p], pixels[p], pixels[p])
+        : rgb(pixels[p], pixels[p + 1], pixels[p + 2]);
+    }
+    return new Image(width, height, colors);
+  }
+
+  crop(left, top, width, height) {
+    const colors = new Uint32Array(width * height);
+    for (let y = 0; y < height; y++)
+      colors.set(this.data.subarray((top + y) * this.width + left,
+        (top + y) * this.width + left + width), y * width);
+    return new Image(width, height, colors);
+  }
+
+  pixel(x, y) {
+    return this.data[y * this.width + x];
+  }
+
+  colors() {
+    return new Set(this.data);
+  }
+
+  count(color) {
+    let n = 0;
+    for (const c of this.data) if (c === color) n++;
+    return n;
+  }
+
+  // The rows of an area as strings: "#" where the colour is, "." elsewhere.
+  mask(color, left, top, width, height) {
+    const rows = [];
+    for (let y = top; y < top + height; y++) {
+      let row = '';
+      for (let x = left; x < left + width; x++) row += this.pixel(x, y) === color ? '#' : '.';
+      rows.push(row);
+    }
+    return rows;
+  }
+
+  columns(color) {
+    const found = new Set();
+    this.data.forEach((c, i) => { if (c === color) found.add(i % this.width); });
+    return [...found].sort((a, b) => a - b);
+  }
+
+  rows(color) {
+    const found = new Set();
+    this.data.forEach((c, i) => { if (c === color) found.add(Math.floor(i / this.width)); });
+    return [...found].sort((a, b) => a - b);
+  }
+
+  same(other) {
+    return this.width === other.width && this.height === other.height &&
+      this.data.every((c, i) => c === other.data[i]);
+  }
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+};
+
+// The name under which a served page finds the script a test puts in before the page's own.
+export const INIT_SCRIPT = 'torvimo-test-init.js';
+
+// The files of a folder served on 127.0.0.1 on a free port. With init, index.html carries
+// that script as its first, so that it runs before anything of the page: the same way into
+// every engine, as WebDriver has no script of its own before a page loads.
+export async function serve(root, init = null) {
+  const server = createServer(async (request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    try {
+      if (init !== null && path === `/${INIT_SCRIPT}`) {
+        response.writeHead(200, { 'content-type': TYPES['.js'], 'cache-control': 'no-store' });
+        response.end(init);
+        return;
+      }
+      const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
+      if (!file.startsWith(root)) throw new Error('outside');
+      let body = await readFile(file);
+      if (init !== null && file.endsWith('index.html'))
+        body = body.toString().replace('<head>', `<head>\n<script src="${INIT_SCRIPT}"></script>`);
+      response.writeHead(200, {
+        'content-type': TYPES[extname(file)] || 'application/octet-stream',
+        'cache-control': 'no-store',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server.unref();
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
+}
