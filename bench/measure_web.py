@@ -4,11 +4,14 @@ under node; `npm ci --prefix tests/web` first).
 
     /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress] [--only WHAT ...]
                                          [--engines chromium firefox webkit]
+                                         [--mobile [--turn]]
 
 WHAT is one of:
 
 - size: the page's files (build-web/page) as served, each and together, plain and gzipped
-  (gzip -9), and the one-file page of the zip (build-web/file);
+  (gzip -9); what a first visit downloads to play (all but the icons: the page, its style
+  and scripts, the .wasm, the manifest and the worker); and the one-file page of the zip
+  (build-web/file);
 - start: in one browser, N loads of the page, served with no caching: from the navigation's
   start to the page's data-state "ready", as the page's own clock (performance.now) reads
   it; then F2, from the key event's time stamp to the first animation frame after the
@@ -25,7 +28,13 @@ WHAT is one of:
   stime of every process under the browser, from /proc; for WebKitGTK the driver, the
   MiniBrowser with its web processes, and the Xvfb it draws on) from F2 to the result box.
 
-With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. Prints each
+With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. With --mobile
+(chromium only, the default engine then: the phone is emulated over the DevTools protocol),
+every page is on an emulated phone, 390 x 844 CSS pixels at device ratio 3 with a touch
+screen, where the game page shows its touch pad; the games are steered by a finger on the
+pad's corners instead of held keys (the same touches on the minimal page, which has no pad).
+With --turn as well, the phone turns to landscape 10 seconds into each game and back 10
+seconds later. Prints each
 run, then a summary in Markdown for docs/web-engines.md. Asserts nothing: a benchmark is not
 a test."""
 
@@ -41,10 +50,10 @@ here = os.path.dirname(os.path.abspath(__file__))
 RUNS = os.path.join(here, "web_runs.mjs")
 ENGINES = ["chromium", "firefox", "webkit"]
 
-def runs(*args):
-    """The JSON lines a run of web_runs.mjs prints."""
+def runs(*args, phone=()):
+    """The JSON lines a run of web_runs.mjs prints; phone: its --mobile and --turn."""
     env = dict(os.environ, CLK_TCK=str(os.sysconf("SC_CLK_TCK")))
-    out = subprocess.run(["node", RUNS, *args], check=True, capture_output=True, text=True,
+    out = subprocess.run(["node", RUNS, *args, *phone], check=True, capture_output=True, text=True,
                          env=env, timeout=600).stdout
     return [json.loads(line) for line in out.splitlines() if line.startswith("{")]
 
@@ -59,14 +68,17 @@ def size(build):
     for name, plain, packed in rows:
         print(f"{name:28} {plain:8} bytes, gzipped {packed:7} bytes")
     page = [r for r in rows if r[0].startswith("page/")]
+    visit = [r for r in page if not r[0].endswith(".png")]
     single = [r for r in rows if r[0].startswith("file/")]
     return {"page": (sum(r[1] for r in page), sum(r[2] for r in page)),
+            "visit": (sum(r[1] for r in visit), sum(r[2] for r in visit)),
             "file": (sum(r[1] for r in single), sum(r[2] for r in single))}
 
 
-def start(engine, build, count):
+def start(engine, build, count, phone):
     ready, blank, frame = [], [], []
-    for i, r in enumerate(runs("start", engine, os.path.join(build, "page"), str(count))):
+    for i, r in enumerate(runs("start", engine, os.path.join(build, "page"), str(count),
+                               phone=phone)):
         ready.append(r["ready"])
         blank.append(r["blank"])
         frame.append(r["frame"])
@@ -76,11 +88,11 @@ def start(engine, build, count):
     return ready, blank, frame
 
 
-def game(engine, root):
+def game(engine, root, phone):
     """One whole game of the page in root, in a browser of its own: the CPU seconds of all
     the browser's processes from F2 to the box, the span, and, where the page logs its
     figures, those."""
-    return runs("game", engine, root)[0]
+    return runs("game", engine, root, phone=phone)[0]
 
 
 def main():
@@ -90,9 +102,22 @@ def main():
     parser.add_argument("--stress", action="store_true")
     parser.add_argument("--only", nargs="+", choices=["size", "start", "pacing", "cpu"],
                         default=["size", "start", "pacing", "cpu"])
-    parser.add_argument("--engines", nargs="+", choices=ENGINES, default=ENGINES)
+    parser.add_argument("--engines", nargs="+", choices=ENGINES,
+                        help=f"default: {' '.join(ENGINES)}; with --mobile, chromium")
+    parser.add_argument("--mobile", action="store_true",
+                        help="on an emulated phone, steered by touch (chromium only: the"
+                        " phone is emulated over the DevTools protocol)")
+    parser.add_argument("--turn", action="store_true",
+                        help="with --mobile: the phone turned to landscape 10 s into each game"
+                        " and back 10 s later")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    if args.turn and not args.mobile:
+        parser.error("--turn turns the phone of --mobile")
+    if args.mobile and set(args.engines or []) - {"chromium"}:
+        parser.error("--mobile emulates the phone over the DevTools protocol: chromium only")
+    engines = args.engines or (["chromium"] if args.mobile else ENGINES)
+    phone = ["--mobile"] * args.mobile + ["--turn"] * args.turn
 
     stress = None
     if args.stress:
@@ -100,19 +125,26 @@ def main():
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   start_new_session=True)
     note = " with stress-ng --cpu 2" if args.stress else ""
+    if args.mobile:
+        note += ", on a phone (390 x 844, ratio 3, the pad shown, steered by touch)"
+        if args.turn:
+            note += ", turned to landscape and back"
     summary = []
     try:
         if "size" in args.only:
             sizes = size(build)
             plain, packed = sizes["page"]
-            summary.append(f"| any | page, script and wasm (`build-web/page`) | {plain} bytes,"
-                           f" {packed} bytes ({packed / 1024:.1f} KiB) gzipped |"
-                           f" ≤ 32 KB gzipped |")
+            summary.append(f"| any | the page's files (`build-web/page`) | {plain} bytes,"
+                           f" {packed} bytes ({packed / 1024:.1f} KiB) gzipped | |")
+            plain, packed = sizes["visit"]
+            summary.append(f"| any | what a first visit downloads to play (`build-web/page` but"
+                           f" the icons) | {plain} bytes, {packed} bytes"
+                           f" ({packed / 1000:.1f} KB) gzipped | ≤ 34 KB gzipped |")
             plain, packed = sizes["file"]
             summary.append(f"| any | one-file page of the zip (`build-web/file`) | {plain}"
                            f" bytes, {packed} bytes ({packed / 1024:.1f} KiB) gzipped | |")
-        for engine in args.engines:
-            summary.extend(measure(engine, build, args, note))
+        for engine in engines:
+            summary.extend(measure(engine, build, args, note, phone))
     finally:
         if stress:
             stress.terminate()
@@ -130,11 +162,11 @@ def spread(values, digits=0):
             f"{max(values):.{digits}f})")
 
 
-def measure(engine, build, args, note):
+def measure(engine, build, args, note, phone):
     """The summary's rows of one engine."""
     rows = []
     if "start" in args.only:
-        ready, blank, frame = start(engine, build, args.runs)
+        ready, blank, frame = start(engine, build, args.runs, phone)
         rows.append(f"| {engine} | navigation to the ready page, median of {args.runs}{note} |"
                     f" {spread(ready)} ms | ≤ 150 ms |")
         rows.append(f"| {engine} | F2 to the first frame on screen (the blanked playfield),"
@@ -144,7 +176,7 @@ def measure(engine, build, args, note):
     if "pacing" in args.only:
         games = []
         for i in range(args.runs):
-            r = game(engine, os.path.join(build, "measured"))
+            r = game(engine, os.path.join(build, "measured"), phone)
             games.append(r)
             print(f"{engine} pacing {i + 1}: {r.get('frame_ticks', 0):.0f} ticks in"
                   f" {r.get('game_seconds', 0):.3f} s, interval median"
@@ -166,7 +198,7 @@ def measure(engine, build, args, note):
                  "baseline": os.path.join(here, "web-baseline")}
         for i in range(args.runs):
             for name in ("game", "baseline"):
-                r = game(engine, roots[name])
+                r = game(engine, roots[name], phone)
                 results[name].append(r)
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
                       f" {r['span']:.2f} s", flush=True)

@@ -7,11 +7,22 @@
 //   node bench/web_runs.mjs game ENGINE ROOT  one whole game of the page in ROOT, in a
 //       browser of its own, steered with held keys: the CPU seconds of all the browser's
 //       processes from F2 to the box, the span, and the figures the page logs
+//
+// With --mobile (chromium only: the phone is emulated over the DevTools protocol), the page is
+// on a phone, 390 x 844 CSS pixels at device ratio 3 with a touch screen, and the game is
+// steered by a finger on the touch pad's corners; with --turn as well, the phone turns to
+// landscape 10 seconds into the game and back 10 seconds later.
 import { readFileSync } from 'node:fs';
 import { open } from '../tests/web/engines.mjs';
 import { serve, sleep, waitUntil } from '../tests/web/harness.mjs';
+import { emulate, Fingers } from '../tests/web/mobile.helpers.mjs';
 
 const TICKS = Number(process.env.CLK_TCK ?? 100);
+
+// The phone of --mobile (width, height, device ratio), and where its pad is on a page that
+// shows none (the minimal page), which gets the same touches.
+const PHONE = [390, 844, 3];
+const PHONE_PAD = [8, 473, 175];
 
 // Watches the page from its first script on: when data-state becomes "ready", when F2 comes,
 // and the first animation frames after the canvas first holds the black playfield that Start
@@ -82,10 +93,41 @@ async function steer(session) {
   }
 }
 
-async function start(engine, root, runs) {
+// The session's page on the phone, upright or turned; the answer is the DevTools session
+// that touches go through.
+async function phone(session, landscape = false) {
+  if (session.engine !== 'chromium')
+    throw new Error(`--mobile: chromium only, not ${session.engine}`);
+  const [width, height, ratio] = PHONE;
+  return emulate(session.page, landscape ? height : width, landscape ? width : height, ratio);
+}
+
+// A finger on the pad for 28 seconds, as steer() holds keys: on its lower right corner and
+// its lower left in turn, one second each, lifted for a second between; with turn, the phone
+// turned to landscape at 10 seconds and back at 20.
+async function steerByTouch(session, fingers, turn) {
+  const pad = async () => await session.evaluate("(() => { const p = document.querySelector('.pad');" +
+    ' if (!p) return null; const r = p.getBoundingClientRect();' +
+    ' return [r.left, r.top, r.width]; })()') ?? PHONE_PAD;
+  let [left, top, size] = await pad();
+  for (let lap = 0; lap < 14; lap++) {
+    if (turn && (lap === 5 || lap === 10)) {
+      await phone(session, lap === 5);
+      [left, top, size] = await pad();
+    }
+    const column = lap % 2 === 0 ? 2.5 : 0.5;
+    await fingers.down(1, left + column * size / 3, top + 2.5 * size / 3);
+    await sleep(1000);
+    await fingers.up(1);
+    await sleep(1000);
+  }
+}
+
+async function start(engine, root, runs, mobile) {
   const session = await open(engine);
   const server = await serve(root, WATCHER);
   try {
+    if (mobile) await phone(session);
     for (let i = 0; i < runs; i++) {
       await session.goto(`${server.url}index.html?run=${i}`);
       await session.key('F2');
@@ -102,17 +144,19 @@ async function start(engine, root, runs) {
   }
 }
 
-async function game(engine, root) {
+async function game(engine, root, mobile, turn) {
   const session = await open(engine);
   const server = await serve(root, LOG_KEEPER);
   try {
+    const fingers = mobile ? new Fingers(await phone(session)) : null;
     await session.goto(server.url + 'index.html');
     await sleep(500);
     let pids = new Set(session.pids());
     const before = cpuTicks(pids);
     const started = Date.now();
     await session.key('F2');
-    await steer(session);
+    if (fingers) await steerByTouch(session, fingers, turn);
+    else await steer(session);
     const shown = await waitUntil(() => session.evaluate(
       "(() => { const box = document.getElementById('MessageDlg');" +
       ' return !!box && box.checkVisibility(); })()'), 60000, 20);
@@ -131,6 +175,7 @@ async function game(engine, root) {
   }
 }
 
-const [what, engine, root, runs] = process.argv.slice(2);
-if (what === 'start') await start(engine, root, Number(runs));
-else await game(engine, root);
+const [what, engine, root, ...rest] = process.argv.slice(2);
+const mobile = rest.includes('--mobile');
+if (what === 'start') await start(engine, root, Number(rest.find((a) => !a.startsWith('--'))), mobile);
+else await game(engine, root, mobile, rest.includes('--turn'));
