@@ -27,6 +27,15 @@ export const VIEW = { width: 640, height: 480 };
 const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
+// A headless chromium with the profile in userDataDir; options go to puppeteer as they are,
+// but for args, which come after the flags above.
+export function launchChromium(userDataDir, { args = [], ...options } = {}) {
+  return puppeteer.launch({
+    headless: true, browser: 'chrome', executablePath: CHROMIUM, pipe: true, userDataDir,
+    protocolTimeout: 120000, ...options, args: [...CHROMIUM_FLAGS, ...args],
+  });
+}
+
 // What one engine cannot do, by the test's name for it, and why: the tests that need it say
 // so and skip, and docs/web-engines.md lists them.
 export const CANNOT = {
@@ -137,15 +146,13 @@ class PuppeteerSession extends Session {
   static async open(engine, { scale = 1, noWasm = false } = {}) {
     const session = new PuppeteerSession(engine);
     session.profile = mkdtempSync(join(tmpdir(), `torvimo-${engine}-`));
-    const common = { headless: true, userDataDir: session.profile, protocolTimeout: 120000 };
     if (engine === 'chromium') {
-      session.browser = await puppeteer.launch({
-        ...common, browser: 'chrome', executablePath: CHROMIUM, pipe: true,
-        args: [...CHROMIUM_FLAGS, ...(noWasm ? ['--js-flags=--jitless'] : [])],
-      });
+      session.browser = await launchChromium(session.profile,
+        { args: noWasm ? ['--js-flags=--jitless'] : [] });
     } else {
       session.browser = await puppeteer.launch({
-        ...common, browser: 'firefox', executablePath: FIREFOX,
+        headless: true, userDataDir: session.profile, protocolTimeout: 120000,
+        browser: 'firefox', executablePath: FIREFOX,
         extraPrefsFirefox: noWasm ? { 'javascript.options.wasm': false } : {},
       });
     }

@@ -17,6 +17,14 @@ export async function waitUntil(predicate, timeout, interval = 20) {
   }
 }
 
+// The predicate's first true value within timeout milliseconds, else an error naming what
+// was awaited.
+export async function until(predicate, what, timeout = 30000) {
+  const value = await waitUntil(predicate, timeout);
+  if (!value) throw new Error(`${what}: not within ${timeout / 1000} s`);
+  return value;
+}
+
 // A colour as one number, 0xRRGGBB.
 export const rgb = (r, g, b) => (r << 16) | (g << 8) | b;
 
@@ -100,8 +108,29 @@ export class Image {
     return this.data[y * this.width + x];
   }
 
-  colors() {
-    return new Set(this.data);
+  // The box (left, top, right, bottom, exclusive) of the pixels of an area whose colour
+  // passes test, or null.
+  box(test, area = [0, 0, this.width, this.height]) {
+    let [left, top, right, bottom] = [Infinity, Infinity, -1, -1];
+    for (let y = area[1]; y < area[3]; y++) {
+      for (let x = area[0]; x < area[2]; x++) {
+        if (!test(this.pixel(x, y))) continue;
+        left = Math.min(left, x);
+        right = Math.max(right, x + 1);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y + 1);
+      }
+    }
+    return right < 0 ? null : [left, top, right, bottom];
+  }
+
+  // The colours of an area (left, top, right, bottom, exclusive), of all of it by default.
+  colors(area = null) {
+    if (area === null) return new Set(this.data);
+    const found = new Set();
+    for (let y = area[1]; y < area[3]; y++)
+      for (let x = area[0]; x < area[2]; x++) found.add(this.pixel(x, y));
+    return found;
   }
 
   count(color) {
@@ -148,9 +177,10 @@ const TYPES = {
 // The name under which a served page finds the script a test puts in before the page's own.
 export const INIT_SCRIPT = 'torvimo-test-init.js';
 
-// The files of a folder served on 127.0.0.1 on a free port. With init, index.html carries
-// that script as its first, so that it runs before anything of the page: the same way into
-// every engine, as WebDriver has no script of its own before a page loads.
+// The files of a folder served on 127.0.0.1 on a free port, never to be cached; root()
+// serves another folder from then on, close() ends every connection. With init, index.html
+// carries that script as its first, so that it runs before anything of the page: the same
+// way into every engine, as WebDriver has no script of its own before a page loads.
 export async function serve(root, init = null) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
@@ -179,6 +209,7 @@ export async function serve(root, init = null) {
   server.unref();
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    root: (folder) => { root = folder; },
     close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
   };
 }

@@ -5,11 +5,15 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { join } from 'node:path';
-import { BLACK, BUILD, Fingers, LIME, RED, VIEWPORTS, boxes, emulate, launch, open, same,
-  serve, shot, until } from './mobile.helpers.mjs';
+import { rgb, serve, until } from './harness.mjs';
+import { BLACK, BUILD, Fingers, LIME, RED, VIEWPORTS, boxes, emulate, launch, open, shot }
+  from './mobile.helpers.mjs';
 
 const ENTRIES = ['#New1', '#N1', '#N01', '#HiScore1', '#N02', '#K1', '#N03'];
 const GAME = [BLACK, LIME, RED];
+const [WHITE, BORDER] = [rgb(255, 255, 255), rgb(112, 112, 112)];
+// Whether a colour is dark enough to be text.
+const isText = (c) => (c >> 16) + ((c >> 8) & 255) + (c & 255) < 400;
 
 let browser;
 let server;
@@ -37,7 +41,7 @@ for (const ratio of [2, 3]) {
         for (const [width, height] of VIEWPORTS) {
           const where = `${width} x ${height} at ${ratio}`;
           const cdp = await emulate(page, width, height, ratio);
-          await open(page, server.url() + 'index.html');
+          await open(page, server.url + 'index.html');
           // A game, by a tap on the thumb's Start, so that the playfield shows its colours.
           const { '.start': start } = await boxes(page, ['.start']);
           assert.ok(start, `${where}: Start shows`);
@@ -89,9 +93,9 @@ for (const ratio of [2, 3]) {
           assert.deepEqual(off,
             [true, true, true, true], `${where}: the playfield lies on whole device pixels`);
           const colors = image.colors(area);
-          assert.deepEqual([...colors].filter((c) => !GAME.some((g) => g.join() === c)), [],
+          assert.deepEqual([...colors].filter((c) => !GAME.includes(c)), [],
             `${where}: the playfield shows the game's colours alone, unblended and uncovered`);
-          const lime = image.box((p) => same(p, LIME), area);
+          const lime = image.box((c) => c === LIME, area);
           assert.ok(lime, `${where}: the ball shows`);
           // The ball is 16 playfield pixels across: as many device pixels, give or take one,
           // as the scale makes them.
@@ -101,11 +105,11 @@ for (const ratio of [2, 3]) {
               `${where}: the ball is ${extent} device pixels across at a scale of ${scale}`);
           assert.ok(scale * 400 >= Math.min(width * ratio, (height * ratio) * 1.6) * 0.5,
             `${where}: the playfield is large`);
-          const border = image.box((p) => same(p, [112, 112, 112]), device(pad, ratio));
+          const border = image.box((c) => c === BORDER, device(pad, ratio));
           assert.ok(border && border[2] - border[0] >= (pad[2] - pad[0]) * ratio - 2,
             `${where}: the pad is drawn whole`);
           for (const name of ENTRIES) {
-            const dark = image.box((p) => p[0] + p[1] + p[2] < 400, device(found[name], ratio));
+            const dark = image.box(isText, device(found[name], ratio));
             assert.ok(dark, `${where}: ${name}'s text is drawn`);
           }
         }
@@ -119,7 +123,7 @@ test('a desktop with a mouse shows the page as it was, and no pad', async () => 
   const page = await browser.newPage();
   try {
     await emulate(page, 640, 480, 1, false);
-    await open(page, server.url() + 'index.html');
+    await open(page, server.url + 'index.html');
     const found = await boxes(page, ['.form', '.menubar', '#Image1', '.pad', '.start']);
     assert.deepEqual(found, {
       '.form': [0, 0, 400, 270], '.menubar': [0, 0, 400, 20], '#Image1': [0, 20, 400, 270],
@@ -134,13 +138,13 @@ test('a desktop with a mouse shows the page as it was, and no pad', async () => 
     bare.on('request', (request) => request.url().endsWith('/pad.js')
       ? request.respond({ status: 200, contentType: 'text/javascript', body: '' })
       : request.continue());
-    await open(bare, server.url() + 'index.html');
+    await open(bare, server.url + 'index.html');
     const expected = await shot(bare);
     await bare.close();
-    assert.ok(image.pixels.equals(expected.pixels), 'the same pixels as without the pad');
+    assert.ok(image.same(expected), 'the same pixels as without the pad');
     // Everything right of and below the window is the page's plain white.
-    assert.equal(image.box((p) => !same(p, [255, 255, 255]), [400, 0, 640, 480]), null);
-    assert.equal(image.box((p) => !same(p, [255, 255, 255]), [0, 270, 640, 480]), null);
+    assert.equal(image.box((c) => c !== WHITE, [400, 0, 640, 480]), null);
+    assert.equal(image.box((c) => c !== WHITE, [0, 270, 640, 480]), null);
   } finally {
     await page.close();
   }

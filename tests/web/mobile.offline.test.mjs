@@ -8,8 +8,8 @@ import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { BUILD, Fingers, ball, boxes, emulate, launch, open, serve, until }
-  from './mobile.helpers.mjs';
+import { serve, until } from './harness.mjs';
+import { BUILD, Fingers, ball, boxes, emulate, launch, open, ready } from './mobile.helpers.mjs';
 
 const MAKE_PAGE = new URL('../../platform/web/page/make_page.py', import.meta.url).pathname;
 let folder;
@@ -59,6 +59,14 @@ async function parts(page) {
   });
 }
 
+// The page as a phone's showing url; the answer is the DevTools session that touches go
+// through.
+async function phone(page, url) {
+  const cdp = await emulate(page, 390, 844, 3);
+  await open(page, url);
+  return cdp;
+}
+
 async function controlled(page) {
   await until(() => page.evaluate(() => !!navigator.serviceWorker.controller),
     'the worker controls the page');
@@ -83,8 +91,7 @@ test('installable, and after one visit it plays with the server gone', async () 
       document.addEventListener('securitypolicyviolation',
         (event) => refused.push(`${event.effectiveDirective} ${event.blockedURI}`));
     });
-    const cdp = await emulate(page, 390, 844, 3);
-    await open(page, server.url() + 'index.html');
+    const cdp = await phone(page, server.url + 'index.html');
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
     const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
@@ -95,8 +102,7 @@ test('installable, and after one visit it plays with the server gone', async () 
       'the policy lets in the manifest and the worker');
     await server.close();
     await page.reload();
-    await until(() => page.evaluate(() => document.documentElement.dataset.state === 'ready'),
-      'the page is ready offline');
+    await ready(page, 'the page is ready offline');
     await plays(page, cdp);
     assert.equal(await page.evaluate(() => document.getElementById('failure').hidden), true);
   } finally {
@@ -115,8 +121,7 @@ test('a new build is taken whole, once complete; half a build never', async () =
   browser = await launch();
   try {
     let page = (await browser.pages())[0];
-    let cdp = await emulate(page, 390, 844, 3);
-    await open(page, server.url() + 'index.html');
+    await phone(page, server.url + 'index.html');
     await controlled(page);
     assert.deepEqual(await parts(page), ['a', 'a', digest(join(a, 'torvimo.wasm'))]);
 
@@ -134,8 +139,7 @@ test('a new build is taken whole, once complete; half a build never', async () =
     });
     assert.deepEqual(failed, [false, 'redundant'], 'half a build is not installed');
     await page.reload();
-    await until(() => page.evaluate(() => document.documentElement.dataset.state === 'ready'),
-      'the page is ready');
+    await ready(page);
     assert.deepEqual(await parts(page), ['a', 'a', digest(join(a, 'torvimo.wasm'))]);
 
     // The whole next build: it installs while a's page is open, which stays a's, reloaded too.
@@ -147,16 +151,14 @@ test('a new build is taken whole, once complete; half a build never', async () =
     await until(() => page.evaluate(async () =>
       !!(await navigator.serviceWorker.getRegistration()).waiting), 'b is installed');
     await page.reload();
-    await until(() => page.evaluate(() => document.documentElement.dataset.state === 'ready'),
-      'the page is ready');
+    await ready(page);
     assert.deepEqual(await parts(page), ['a', 'a', digest(join(a, 'torvimo.wasm'))]);
 
     // Once no page of a is open, b is the page, all of it, offline too; a's cache is gone.
     await page.close();
     await server.close();
     page = await browser.newPage();
-    cdp = await emulate(page, 390, 844, 3);
-    await open(page, server.url() + 'index.html');
+    const cdp = await phone(page, server.url + 'index.html');
     assert.deepEqual(await parts(page), ['b', 'b', digest(join(b, 'torvimo.wasm'))]);
     assert.equal((await page.evaluate(() => caches.keys())).length, 1, 'one cache, b\'s');
     await plays(page, cdp);
@@ -174,8 +176,7 @@ test('a worker the server does not give: the page plays on, with no error shown'
   browser = await launch();
   try {
     const page = (await browser.pages())[0];
-    const cdp = await emulate(page, 390, 844, 3);
-    await open(page, server.url() + 'index.html');
+    const cdp = await phone(page, server.url + 'index.html');
     await until(() => page.evaluate(() => document.readyState === 'complete'), 'the page loads');
     await plays(page, cdp);
     assert.deepEqual(await page.evaluate(async () => [document.getElementById('failure').hidden,
@@ -198,8 +199,7 @@ test('the one-file page plays from file:// with no worker and no error', async (
         errors.push(message.text());
     });
     page.on('pageerror', (error) => errors.push(String(error)));
-    const cdp = await emulate(page, 390, 844, 3);
-    await open(page, 'file://' + resolve(BUILD, 'file', 'index.html'));
+    const cdp = await phone(page, 'file://' + resolve(BUILD, 'file', 'index.html'));
     await plays(page, cdp);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('failure').hidden,
       !!navigator.serviceWorker?.controller]), [true, false]);

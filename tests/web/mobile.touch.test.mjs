@@ -4,8 +4,8 @@
 // gesture getting in the way.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BUILD, Fingers, ball, boxes, emulate, launch, open, serve, until }
-  from './mobile.helpers.mjs';
+import { serve, until } from './harness.mjs';
+import { BUILD, Fingers, ball, boxes, emulate, launch, open } from './mobile.helpers.mjs';
 import { join } from 'node:path';
 
 let browser;
@@ -24,7 +24,7 @@ before(async () => {
       addEventListener(type, (event) => heard.push([type, event.key, event.repeat]), true);
   });
   cdp = await emulate(page, 390, 844, 3);
-  await open(page, server.url() + 'index.html');
+  await open(page, server.url + 'index.html');
 });
 
 after(async () => {
@@ -160,7 +160,7 @@ test('a whole game by touch alone: Start, steering, turning the device, the resu
     await emulate(page, 390, 844, 3);
 
     // Touches while the result box is up go nowhere; its OK is a tap, and so is the menu's Start.
-    await until(boxOpen, 'the result box at the end of the game', 45);
+    await until(boxOpen, 'the result box at the end of the game', 45000);
     assert.match(await page.evaluate(() => document.getElementById('MessageDlg').innerText),
       /時間切れ～[\s\S]*Your Score:\d+/);
     const keysBefore = await page.evaluate(() => heard.length);
