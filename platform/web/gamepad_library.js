@@ -1,7 +1,9 @@
 // Gamepads of the standard mapping steer as the arrow keys do: the d-pad and the left stick,
 // past half way on an axis, hold the arrows (eight ways), and Start or A chooses the open
 // box's OK, else the window's default command. The pads are read once a frame, and only
-// while one is connected: the browser has no events for their buttons.
+// while one is connected: the browser has no events for their buttons. The page listens for
+// pads only while one is connected or one could choose the default command (see
+// web_gamepad.cpp).
 mergeInto(LibraryManager.library, {
   $TorvimoPads: {
     // Bit i stands for the arrow of virtual-key code 37 + i: left, up, right, down; these are
@@ -12,7 +14,27 @@ mergeInto(LibraryManager.library, {
     // Arrows held when a pad came or went: they count again once let go.
     stale: 0,
     confirm: false,
+    // Whether a pad is connected: the pads are read at every frame.
     polling: false,
+    wanted: true,
+    listening: false,
+
+    // Listens for pads coming and going while they are wanted or one is connected, and not
+    // otherwise. Pads the browser shows already count as come, once the program is done with
+    // what it is doing: it may be here from the middle of a game's last tick.
+    listen: function () {
+      var on = TorvimoPads.wanted || TorvimoPads.polling;
+      if (on === TorvimoPads.listening) return;
+      TorvimoPads.listening = on;
+      var change = on ? 'addEventListener' : 'removeEventListener';
+      window[change]('gamepadconnected', TorvimoPads.changed);
+      window[change]('gamepaddisconnected', TorvimoPads.changed);
+      if (on)
+        setTimeout(function () {
+          if (TorvimoPads.listening && !TorvimoPads.polling && TorvimoPads.read().any)
+            TorvimoPads.changed();
+        });
+    },
 
     read: function () {
       var state = { any: false, held: 0, confirm: false };
@@ -45,7 +67,10 @@ mergeInto(LibraryManager.library, {
     poll: function () {
       var state = TorvimoPads.read();
       TorvimoPads.polling = state.any;
-      if (!state.any) return;
+      if (!state.any) {
+        TorvimoPads.listen();
+        return;
+      }
       TorvimoPads.stale &= state.held;
       var now = state.held & ~TorvimoPads.stale;
       var was = TorvimoPads.held;
@@ -67,9 +92,12 @@ mergeInto(LibraryManager.library, {
 
   torvimo_pads_watch__deps: ['$TorvimoPads'],
   torvimo_pads_watch: function () {
-    window.addEventListener('gamepadconnected', TorvimoPads.changed);
-    window.addEventListener('gamepaddisconnected', TorvimoPads.changed);
-    // Pads the browser shows already.
-    if (TorvimoPads.read().any) TorvimoPads.changed();
+    TorvimoPads.listen();
+  },
+
+  torvimo_pads_wanted__deps: ['$TorvimoPads'],
+  torvimo_pads_wanted: function (wanted) {
+    TorvimoPads.wanted = !!wanted;
+    TorvimoPads.listen();
   }
 });

@@ -21,6 +21,10 @@ bool MessageBoxOpen();
 // Starts reading the browser's gamepads whenever one is connected.
 void WatchPads();
 
+// A menu entry was enabled or greyed: the browser is asked for pads only while a pad can
+// choose the window's default command, or while one is connected.
+void UpdatePadWatch();
+
 // The page went out of sight or came back: running timers pause, and go on from where they
 // stood.
 void SetPageHidden(bool hidden);
@@ -64,8 +68,10 @@ void torvimo_message_box(const char *title, const char *text, int error);
 int torvimo_message_box_open();
 
 // Starts reading the browser's gamepads whenever one is connected (gamepad_library.js); they
-// call torvimo_pad_arrow, torvimo_pad_release and torvimo_pad_confirm.
+// call torvimo_pad_arrow, torvimo_pad_release and torvimo_pad_confirm. wanted: whether the
+// page listens for pads that come when none is connected.
 void torvimo_pads_watch();
+void torvimo_pads_wanted(int wanted);
 
 // The page title and its state for whoever watches it: the window takes keys now.
 void torvimo_page_title(const char *title);

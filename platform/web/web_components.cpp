@@ -128,6 +128,7 @@ void TMenuItem::applyCaption()
 void TMenuItem::applyEnabled()
 {
     torvimo_menu_item_enabled(native_->element, enabled_ ? 1 : 0);
+    web::UpdatePadWatch();
 }
 
 void TMenuItem::applyAccessibleName()

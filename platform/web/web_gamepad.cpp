@@ -20,11 +20,34 @@ TForm *padForm()
     return Application->MainForm();
 }
 
+// The window's default command: the first menu entry with a shortcut.
+TMenuItem *defaultCommand()
+{
+    TForm *form = Application ? Application->MainForm() : nullptr;
+    if (!form || !form->Menu())
+        return nullptr;
+    for (const auto &item : form->Menu()->Items()) {
+        if (item->ShortCut() != 0)
+            return item.get();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void web::WatchPads()
 {
     torvimo_pads_watch();
+}
+
+// A browser that a page listens to for pads polls its devices many times a second whether a
+// pad is there or not, at a cost in CPU that is no small part of a whole game's. So while a
+// game is played with no pad connected nobody listens; a pad that comes then is seen as soon
+// as the default command can be chosen again.
+void web::UpdatePadWatch()
+{
+    const TMenuItem *command = defaultCommand();
+    torvimo_pads_wanted(!command || command->Enabled() ? 1 : 0);
 }
 
 } // namespace torvimo
@@ -54,14 +77,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_release()
 // it is enabled.
 extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_confirm()
 {
-    torvimo::TForm *form = torvimo::padForm();
-    if (!form || !form->Menu())
+    if (!torvimo::padForm())
         return;
-    for (const auto &item : form->Menu()->Items()) {
-        if (item->ShortCut() != 0) {
-            if (item->Enabled())
-                item->Click();
-            return;
-        }
-    }
+    if (torvimo::TMenuItem *command = torvimo::defaultCommand(); command && command->Enabled())
+        command->Click();
 }

@@ -1,12 +1,14 @@
 // A gamepad of the standard mapping that the tests control, in place of the browser's: no
 // engine offers its driver one. It runs before the page's own scripts. window.testPad
 // connects and loses pads, presses buttons and moves the left stick, and counts how often the
-// page reads the pads and how many frames the page has had.
+// page reads the pads, how many frames the page has had and how many listeners it has for
+// pads coming and going.
 (function () {
   'use strict';
   var slots = [];
   var reads = 0;
   var frames = 0;
+  var listeners = [];
 
   function pad(index) {
     var buttons = [];
@@ -20,6 +22,19 @@
     Object.defineProperty(event, 'gamepad', { value: gamepad });
     window.dispatchEvent(event);
   }
+
+  // A browser with a listener for pads polls its devices; the test sees who listens.
+  ['addEventListener', 'removeEventListener'].forEach(function (name) {
+    var original = window[name];
+    window[name] = function (type, listener) {
+      if (/^gamepad/.test(type)) {
+        var at = listeners.findIndex(function (l) { return l.type === type && l.listener === listener; });
+        if (name === 'addEventListener' && at < 0) listeners.push({ type: type, listener: listener });
+        if (name === 'removeEventListener' && at >= 0) listeners.splice(at, 1);
+      }
+      return original.apply(this || window, arguments);
+    };
+  });
 
   Object.defineProperty(Navigator.prototype, 'getGamepads', {
     configurable: true,
@@ -58,7 +73,7 @@
       slots[index].timestamp = performance.now();
     },
     counts: function () {
-      return { reads: reads, frames: frames };
+      return { reads: reads, frames: frames, listeners: listeners.length };
     }
   };
 })();

@@ -653,12 +653,41 @@ describe('Gamepad', () => {
       assert.ok(fullSpeed(await edges(game, 1, 600)), 'd-pad up');
     }));
 
-  it('lets every held direction go when a pad comes or goes, and chooses OK with Start',
+  it('listens for pads while one is there or could start a game; one coming or going lets go',
     () => withGame({ init: PAD }, async (game) => {
       const pad = (call) => game.session.evaluate(`testPad.${call}`);
+      const listened = (count) => waitUntil(async () => (await pad('counts()')).listeners === count,
+        5000, 50);
+
+      // A listened-to browser polls its devices all game long: a game played with no pad
+      // listens for none, and a pad that comes meanwhile is seen once the game is over.
+      assert.ok(await listened(2), 'no listener for pads while Start can be chosen');
       await game.session.key('F2');
       await game.firstFrame();
+      assert.ok(await listened(0), 'listeners for pads in a game played without one');
       await pad('connect(0)');
+      const unseen = await pad('counts()');
+      await sleep(300);
+      assert.equal((await pad('counts()')).reads, unseen.reads, 'a pad read while not listened for');
+      await waitBox(game, 45000);
+      assert.ok(await listened(2), 'no listener for pads once the game was over');
+
+      // The pad's Start chooses the result box's OK, and A after it Start.
+      await pad(`button(0, ${START}, true)`);
+      assert.ok(await waitUntil(async () => await game.box() === null, 5000), 'Start chose OK');
+      await sleep(300);
+      assert.equal(await game.attribute('New1', 'aria-disabled'), null,
+        'the Start that chose OK started a game too');
+      // Let go for a few frames, so that the page sees A as a new press.
+      await pad(`button(0, ${START}, false)`);
+      await sleep(200);
+      await pad(`button(0, ${A}, true)`);
+      assert.ok(await waitUntil(async () => await game.attribute('New1', 'aria-disabled'), 5000),
+        'A started the next game');
+      const [cols, rows] = await game.ball(await game.firstFrame());
+      assert.deepEqual([cols[0], rows[0]], [20, 12], 'the next game starts at rest');
+      await pad(`button(0, ${A}, false)`);
+      assert.equal((await pad('counts()')).listeners, 2, 'a connected pad no longer listened for');
 
       // Down held on the keyboard, and a pad connected right after, in the same task as the
       // key event whatever the load: Down lets go, and the ball never reaches full speed.
@@ -680,25 +709,12 @@ describe('Gamepad', () => {
       const xs = await edges(game, 0, 800);
       assert.ok(!fullSpeed(xs), `Right still held after its pad went: ${xs}`);
 
-      // The other pad still steers; its Start chooses the result box's OK, and A after it
-      // Start.
+      // The other pad still steers; once it goes too, nobody listens for the rest of the game.
       await pad(`button(1, ${PAD_DOWN}, true)`);
       await sleep(600);
       await pad(`button(1, ${PAD_DOWN}, false)`);
       assert.ok(fullSpeed(await edges(game, 1, 600)), 'the other pad steers');
-      await waitBox(game, 45000);
-      await pad(`button(1, ${START}, true)`);
-      assert.ok(await waitUntil(async () => await game.box() === null, 5000), 'Start chose OK');
-      await sleep(300);
-      assert.equal(await game.attribute('New1', 'aria-disabled'), null,
-        'the Start that chose OK started a game too');
-      // Let go for a few frames, so that the page sees A as a new press.
-      await pad(`button(1, ${START}, false)`);
-      await sleep(200);
-      await pad(`button(1, ${A}, true)`);
-      assert.ok(await waitUntil(async () => await game.attribute('New1', 'aria-disabled'), 5000),
-        'A started the next game');
-      const [cols, rows] = await game.ball(await game.firstFrame());
-      assert.deepEqual([cols[0], rows[0]], [20, 12], 'the next game starts at rest');
+      await pad('lose(1)');
+      assert.ok(await listened(0), 'listeners for pads in a game whose pads all went');
     }));
 });
