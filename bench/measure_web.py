@@ -12,9 +12,12 @@ WHAT is one of:
   (gzip -9); what a first visit downloads to play (all but the icons: the page, its style
   and scripts, the .wasm, the manifest and the worker); and the one-file page of the zip
   (build-web/file);
-- start: in one browser, N loads of the page, served with no caching: from the navigation's
-  start to the page's data-state "ready", as the page's own clock (performance.now) reads
-  it; then F2, from the key event's time stamp to the first animation frame after the
+- start: in Chromium and Firefox started on the page with no driver attached (as a player
+  starts them; a driver does work of its own at each new document), ten loads of the page,
+  served with no caching, after one that warms the browser: from the navigation's start to
+  the page's data-state "ready", as the page's own clock (performance.now) reads it. Then,
+  in one browser through the tests' driver (for WebKit and the phone, the only ready time),
+  N loads of the page: the same, and F2, from the key event's time stamp to the first animation frame after the
   canvas first holds the blanked playfield, which is when the browser puts that frame on
   the screen, and the same for the first tick's frame with the ball, which the game draws
   30 ms after Start;
@@ -49,6 +52,9 @@ import subprocess
 here = os.path.dirname(os.path.abspath(__file__))
 RUNS = os.path.join(here, "web_runs.mjs")
 ENGINES = ["chromium", "firefox", "webkit"]
+# Engines started with no driver for the ready time, and how many loads they measure.
+BARE = ["chromium", "firefox"]
+READY_LOADS = 10
 
 def runs(*args, phone=()):
     """The JSON lines a run of web_runs.mjs prints; phone: its --mobile and --turn."""
@@ -73,6 +79,13 @@ def size(build):
     return {"page": (sum(r[1] for r in page), sum(r[2] for r in page)),
             "visit": (sum(r[1] for r in visit), sum(r[2] for r in visit)),
             "file": (sum(r[1] for r in single), sum(r[2] for r in single))}
+
+
+def bare_ready(engine, build):
+    ready = [r["ready"] for r in runs("ready", engine, os.path.join(build, "page"),
+                                      str(READY_LOADS))]
+    print(f"{engine} ready with no driver: {', '.join(f'{v:.0f}' for v in ready)} ms", flush=True)
+    return ready
 
 
 def start(engine, build, count, phone):
@@ -166,9 +179,15 @@ def measure(engine, build, args, note, phone):
     """The summary's rows of one engine."""
     rows = []
     if "start" in args.only:
+        bare = engine in BARE and not phone
+        if bare:
+            rows.append(f"| {engine} | navigation to the ready page, no driver attached, median"
+                        f" of {READY_LOADS} loads{note} | {spread(bare_ready(engine, build))} ms"
+                        f" | ≤ 150 ms |")
         ready, blank, frame = start(engine, build, args.runs, phone)
-        rows.append(f"| {engine} | navigation to the ready page, median of {args.runs}{note} |"
-                    f" {spread(ready)} ms | ≤ 150 ms |")
+        rows.append(f"| {engine} | navigation to the ready page through the tests' driver,"
+                    f" median of {args.runs}{note} | {spread(ready)} ms |"
+                    f"{'' if bare else ' ≤ 150 ms'} |")
         rows.append(f"| {engine} | F2 to the first frame on screen (the blanked playfield),"
                     f" median of {args.runs}{note} | {spread(blank)} ms | ≤ 50 ms |")
         rows.append(f"| {engine} | F2 to the first tick's frame on screen (the ball, 30 ms"

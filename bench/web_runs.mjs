@@ -4,6 +4,9 @@
 //   node bench/web_runs.mjs start ENGINE PAGE RUNS  in one browser, RUNS loads of the page
 //       (served with no caching): ready, F2 to the blank playfield shown, F2 to the first
 //       tick's frame shown, in ms
+//   node bench/web_runs.mjs ready ENGINE PAGE RUNS  chromium or firefox started on the page
+//       with no driver, as a player starts it: RUNS loads of the page (served with no
+//       caching) after one that warms the browser, each the page's ready time in ms
 //   node bench/web_runs.mjs game ENGINE ROOT  one whole game of the page in ROOT, in a
 //       browser of its own, steered with held keys: the CPU seconds of all the browser's
 //       processes from F2 to the box, the span, and the figures the page logs
@@ -12,8 +15,11 @@
 // on a phone, 390 x 844 CSS pixels at device ratio 3 with a touch screen, and the game is
 // steered by a finger on the touch pad's corners; with --turn as well, the phone turns to
 // landscape 10 seconds into the game and back 10 seconds later.
-import { readFileSync } from 'node:fs';
-import { open } from '../tests/web/engines.mjs';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { CHROMIUM, CHROMIUM_FLAGS, FIREFOX, VIEW, open } from '../tests/web/engines.mjs';
 import { serve, sleep, waitUntil } from '../tests/web/harness.mjs';
 import { emulate, Fingers } from '../tests/web/mobile.helpers.mjs';
 
@@ -54,6 +60,22 @@ const WATCHER = `
     };
     requestAnimationFrame(look);
   }, true);
+})();
+`;
+
+// Reports when data-state becomes "ready", and goes on to the page's next run.
+const REPORTER = `
+(() => {
+  const root = document.documentElement;
+  new MutationObserver((records, observer) => {
+    if (root.dataset.state !== "ready")
+      return;
+    observer.disconnect();
+    const ready = performance.now();
+    const run = Number(new URLSearchParams(location.search).get("run"));
+    navigator.sendBeacon("report", JSON.stringify({run, ready}));
+    setTimeout(() => { location.search = "?run=" + (run + 1); }, 500);
+  }).observe(root, {attributes: true, attributeFilter: ["data-state"]});
 })();
 `;
 
@@ -144,6 +166,44 @@ async function start(engine, root, runs, mobile) {
   }
 }
 
+// A driver attached to the browser does work of its own at each new document (puppeteer's
+// costs Chromium 60 to 100 ms a load on the 2-core machine), so the ready time is measured
+// in a browser that no driver is attached to: the page reports it and loads its next run.
+async function ready(engine, root, runs) {
+  const profile = mkdtempSync(join(tmpdir(), `torvimo-${engine}-`));
+  let done;
+  const all = new Promise((resolve) => { done = resolve; });
+  const server = await serve(root, REPORTER, (body) => {
+    const { run, ready } = JSON.parse(body);
+    if (run > 0) console.log(JSON.stringify({ ready }));
+    if (run >= runs) done();
+  });
+  const url = `${server.url}index.html?run=0`;
+  const size = `--window-size=${VIEW.width},${VIEW.height}`;
+  const [command, args] = {
+    chromium: [CHROMIUM, [...CHROMIUM_FLAGS, '--headless=new', `--user-data-dir=${profile}`,
+      size, url]],
+    firefox: [FIREFOX, ['--headless', '--no-remote', '--profile', profile, size, url]],
+  }[engine] ?? [];
+  if (!command) throw new Error(`ready: chromium or firefox, not ${engine}`);
+  const browser = spawn(command, args, { detached: true, stdio: 'ignore' });
+  const timer = setTimeout(() => done(new Error('the page did not report in time')),
+    30000 + 5000 * runs);
+  try {
+    const failed = await all;
+    if (failed) throw failed;
+  } finally {
+    clearTimeout(timer);
+    try {
+      process.kill(-browser.pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 async function game(engine, root, mobile, turn) {
   const session = await open(engine);
   const server = await serve(root, LOG_KEEPER);
@@ -177,5 +237,7 @@ async function game(engine, root, mobile, turn) {
 
 const [what, engine, root, ...rest] = process.argv.slice(2);
 const mobile = rest.includes('--mobile');
-if (what === 'start') await start(engine, root, Number(rest.find((a) => !a.startsWith('--'))), mobile);
+const count = Number(rest.find((a) => !a.startsWith('--')));
+if (what === 'start') await start(engine, root, count, mobile);
+else if (what === 'ready') await ready(engine, root, count);
 else await game(engine, root, mobile, rest.includes('--turn'));

@@ -13,8 +13,8 @@ import { Image, sleep, waitUntil } from './harness.mjs';
 
 export const ENGINES = ['chromium', 'firefox', 'webkit'];
 
-const CHROMIUM = '/usr/lib/chromium/chromium';
-const FIREFOX = '/usr/bin/firefox-esr';
+export const CHROMIUM = '/usr/lib/chromium/chromium';
+export const FIREFOX = '/usr/bin/firefox-esr';
 const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const XVFB = '/usr/bin/Xvfb';
@@ -24,7 +24,7 @@ export const VIEW = { width: 640, height: 480 };
 
 // Flags for a chromium that talks to nothing but the page under test; as root it runs
 // without its sandbox.
-const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+export const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 // A headless chromium with the profile in userDataDir; options go to puppeteer as they are,

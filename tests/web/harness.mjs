@@ -180,10 +180,22 @@ export const INIT_SCRIPT = 'torvimo-test-init.js';
 // The files of a folder served on 127.0.0.1 on a free port, never to be cached; root()
 // serves another folder from then on, close() ends every connection. With init, index.html
 // carries that script as its first, so that it runs before anything of the page: the same
-// way into every engine, as WebDriver has no script of its own before a page loads.
-export async function serve(root, init = null) {
+// way into every engine, as WebDriver has no script of its own before a page loads. With
+// report, what a page posts to /report goes to it as text.
+export async function serve(root, init = null, report = null) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (report !== null && request.method === 'POST' && path === '/report') {
+      let body = '';
+      request.setEncoding('utf8');
+      request.on('data', (chunk) => { body += chunk; });
+      request.on('end', () => {
+        response.writeHead(204);
+        response.end();
+        report(body);
+      });
+      return;
+    }
     try {
       if (init !== null && path === `/${INIT_SCRIPT}`) {
         response.writeHead(200, { 'content-type': TYPES['.js'], 'cache-control': 'no-store' });
