@@ -221,11 +221,14 @@ def measure(engine, build, args, note, phone):
                 results[name].append(r)
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
                       f" {r['span']:.2f} s", flush=True)
-        game_cpu = statistics.median(r["cpu"] for r in results["game"])
-        base_cpu = statistics.median(r["cpu"] for r in results["baseline"])
+        game_cpu = [r["cpu"] for r in results["game"]]
+        base_cpu = [r["cpu"] for r in results["baseline"]]
+        pairs = [g / b for g, b in zip(game_cpu, base_cpu)]
         rows.append(f"| {engine} | CPU of all the browser's processes over a 30-s game{note},"
-                    f" median of {args.runs} | {game_cpu:.2f} s against {base_cpu:.2f} s for"
-                    f" the minimal page: ratio {game_cpu / base_cpu:.2f} | ≤ 0.8 |")
+                    f" median of {args.runs} | {spread(game_cpu, 2)} s against"
+                    f" {spread(base_cpu, 2)} s for the minimal page: ratio"
+                    f" {statistics.median(game_cpu) / statistics.median(base_cpu):.2f} (each"
+                    f" run against the minimal page's next to it: {spread(pairs, 2)}) | ≤ 0.8 |")
     return rows
 
 
