@@ -233,16 +233,21 @@ class Torvimo:
     def field(self):
         return self.left, self.top, self.field_w, self.field_h
 
-    def first_frame(self, timeout=15.0):
+    def first_frame(self, timeout=15.0, unlike=None):
         """A shot of the screen once a game's frame fills the playfield: a ball on it and
-        nothing but the game's colours; else the last shot taken in timeout seconds. A loaded
-        machine, or Wine, may take longer than a tick to show a frame after a key or a click,
-        and Wine may show the window's surface before all of it has been copied."""
+        nothing but the game's colours, and with unlike (the ball of a game before, whose last
+        frame stays up until the next game's first shows), a ball elsewhere; else the last
+        shot taken in timeout seconds. A loaded machine, or Wine, may take longer than a tick
+        to show a frame after a key or a click, and Wine may show the window's surface before
+        all of it has been copied."""
         end = time.monotonic() + timeout
         while True:
             shot = self.shot()
             colors = shot.colors(*self.field())
-            if (LIME in colors and colors <= {BLACK, LIME, RED}) or time.monotonic() > end:
+            shown = LIME in colors and colors <= {BLACK, LIME, RED}
+            if shown and unlike is not None and self.ball(shot) == unlike:
+                shown = False
+            if shown or time.monotonic() > end:
                 return shot
 
     def describe(self, shot):
@@ -554,7 +559,7 @@ class FullGame(unittest.TestCase):
             time.sleep(0.3)
             self.assertEqual(game.ball(game.shot()), before, "no tick runs after the game")
             game.key("F2")
-            cols, rows = game.ball(game.first_frame())
+            cols, rows = game.ball(game.first_frame(unlike=before))
             self.assertEqual((cols[0], rows[0]), (20, 12), "the next game starts at rest")
 
             # Closing the main window while the box is open ends the program cleanly.
