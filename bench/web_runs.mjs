@@ -171,8 +171,8 @@ async function start(engine, root, runs, mobile) {
 // in a browser that no driver is attached to: the page reports it and loads its next run.
 async function ready(engine, root, runs) {
   const profile = mkdtempSync(join(tmpdir(), `torvimo-${engine}-`));
-  let done;
-  const all = new Promise((resolve) => { done = resolve; });
+  let done, fail;
+  const all = new Promise((resolve, reject) => { done = resolve; fail = reject; });
   const server = await serve(root, REPORTER, (body) => {
     const { run, ready } = JSON.parse(body);
     if (run > 0) console.log(JSON.stringify({ ready }));
@@ -187,11 +187,10 @@ async function ready(engine, root, runs) {
   }[engine] ?? [];
   if (!command) throw new Error(`ready: chromium or firefox, not ${engine}`);
   const browser = spawn(command, args, { detached: true, stdio: 'ignore' });
-  const timer = setTimeout(() => done(new Error('the page did not report in time')),
+  const timer = setTimeout(() => fail(new Error('the page did not report in time')),
     30000 + 5000 * runs);
   try {
-    const failed = await all;
-    if (failed) throw failed;
+    await all;
   } finally {
     clearTimeout(timer);
     try {

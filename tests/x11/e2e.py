@@ -244,9 +244,8 @@ class Torvimo:
         while True:
             shot = self.shot()
             colors = shot.colors(*self.field())
-            shown = LIME in colors and colors <= {BLACK, LIME, RED}
-            if shown and unlike is not None and self.ball(shot) == unlike:
-                shown = False
+            shown = (LIME in colors and colors <= {BLACK, LIME, RED}
+                     and (unlike is None or self.ball(shot) != unlike))
             if shown or time.monotonic() > end:
                 return shot
 
