@@ -29,7 +29,9 @@ WHAT is one of:
   30 seconds after F2, then one dialog), N runs of each, alternated, each in a browser of
   its own, with the same held keys: the CPU time of all the browser's processes (utime and
   stime of every process under the browser, from /proc; for WebKitGTK the driver, the
-  MiniBrowser with its web processes, and the Xvfb it draws on) from F2 to the result box.
+  MiniBrowser with its web processes, and the Xvfb it draws on) from F2 to the result box,
+  and each run split by process (Chromium's by its --type, the browser process as
+  "chromium").
 
 With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. With --mobile
 (chromium only, the default engine then: the phone is emulated over the DevTools protocol),
@@ -219,8 +221,10 @@ def measure(engine, build, args, note, phone):
             for name in ("game", "baseline"):
                 r = game(engine, roots[name], phone)
                 results[name].append(r)
+                split = ", ".join(f"{k} {v:.2f}" for k, v in
+                                  sorted(r["split"].items(), key=lambda kv: -kv[1]))
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
-                      f" {r['span']:.2f} s", flush=True)
+                      f" {r['span']:.2f} s ({split})", flush=True)
         game_cpu = [r["cpu"] for r in results["game"]]
         base_cpu = [r["cpu"] for r in results["baseline"]]
         pairs = [g / b for g, b in zip(game_cpu, base_cpu)]

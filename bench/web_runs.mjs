@@ -88,18 +88,34 @@ const LOG_KEEPER = `
 })();
 `;
 
+// The CPU ticks (utime + stime) of each of the processes still running, by pid.
 function cpuTicks(pids) {
-  let total = 0;
+  const ticks = new Map();
   for (const pid of pids) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += Number(fields[11]) + Number(fields[12]);
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
     } catch {
       // ended meanwhile
     }
   }
-  return total;
+  return ticks;
+}
+
+// What a process is, for the split of a game's CPU: Chromium's --type (renderer, gpu-process,
+// utility, ...; the browser process has none), a Firefox child's type (tab, rdd, ...: its
+// last argument), else the program's name.
+function kind(pid) {
+  try {
+    const args = readFileSync(`/proc/${pid}/cmdline`, 'latin1').split(/[\0 ]/).filter(Boolean);
+    const type = args.find((a) => a.startsWith('--type='));
+    if (type) return type.slice(7);
+    if (args.includes('-contentproc')) return `firefox ${args.at(-1)}`;
+    return args[0]?.split('/').pop() ?? 'unknown';
+  } catch {
+    return 'ended';
+  }
 }
 
 // Held keys for 28 seconds, as bench/measure.py holds them: Right and Left in turn, with Down.
@@ -212,6 +228,7 @@ async function game(engine, root, mobile, turn) {
     await sleep(500);
     let pids = new Set(session.pids());
     const before = cpuTicks(pids);
+    const kinds = new Map([...pids].map((pid) => [pid, kind(pid)]));
     const started = Date.now();
     await session.key('F2');
     if (fingers) await steerByTouch(session, fingers, turn);
@@ -222,12 +239,18 @@ async function game(engine, root, mobile, turn) {
     if (!shown) throw new Error('no box after the game');
     const span = (Date.now() - started) / 1000;
     pids = new Set([...pids, ...session.pids()]);
-    const cpu = (cpuTicks(pids) - before) / TICKS;
+    const after = cpuTicks(pids);
+    const split = {};
+    for (const [pid, ticks] of after) {
+      const name = kinds.get(pid) ?? kind(pid);
+      split[name] = (split[name] ?? 0) + (ticks - (before.get(pid) ?? 0)) / TICKS;
+    }
+    const cpu = Object.values(split).reduce((a, b) => a + b, 0);
     const line = await waitUntil(async () => (await session.evaluate('window.__torvimoLog'))
       .find((l) => l.includes('game_seconds=')), 10000, 100);
     const figures = Object.fromEntries((line || '').split(/\s+/).filter((f) => f.includes('='))
       .map((f) => { const [k, v] = f.split('='); return [k, Number(v)]; }));
-    console.log(JSON.stringify({ cpu, span, ...figures }));
+    console.log(JSON.stringify({ cpu, span, split, ...figures }));
   } finally {
     await session.close();
     await server.close();
