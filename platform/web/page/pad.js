@@ -60,7 +60,9 @@ const TorvimoPad = {
     for (const { target } of records)
       if (target.id === 'New1' && target.getAttribute('aria-disabled') === 'true')
         TorvimoPad.keys.forEach((key, i) => { if (down >> i & 1) send('keydown', key, true); });
-    layout();
+    // Once laid out, the menu bar's own changes of size come through its ResizeObserver;
+    // a caption that changes (the clock each second) asks for no layout of the page.
+    if (!laidOut) layout();
   }
 
   function letGo() {
