@@ -4,7 +4,7 @@ under node; `npm ci --prefix tests/web` first).
 
     /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress] [--only WHAT ...]
                                          [--engines chromium firefox webkit]
-                                         [--mobile [--turn]]
+                                         [--mobile [--turn]] [--threads]
 
 WHAT is one of:
 
@@ -31,7 +31,8 @@ WHAT is one of:
   stime of every process under the browser, from /proc; for WebKitGTK the driver, the
   MiniBrowser with its web processes, and the Xvfb it draws on) from F2 to the result box,
   and each run split by process (Chromium's by its --type, the browser process as
-  "chromium").
+  "chromium"); with --threads, by thread too (the renderer's main thread as
+  "renderer/chromium").
 
 With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. With --mobile
 (chromium only, the default engine then: the phone is emulated over the DevTools protocol),
@@ -122,6 +123,8 @@ def main():
     parser.add_argument("--mobile", action="store_true",
                         help="on an emulated phone, steered by touch (chromium only: the"
                         " phone is emulated over the DevTools protocol)")
+    parser.add_argument("--threads", action="store_true",
+                        help="with cpu: each run's threads that took 0.05 s or more")
     parser.add_argument("--turn", action="store_true",
                         help="with --mobile: the phone turned to landscape 10 s into each game"
                         " and back 10 s later")
@@ -225,6 +228,10 @@ def measure(engine, build, args, note, phone):
                                   sorted(r["split"].items(), key=lambda kv: -kv[1]))
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
                       f" {r['span']:.2f} s ({split})", flush=True)
+                if args.threads:
+                    print("    threads: " + ", ".join(
+                        f"{k} {v:.2f}" for k, v in sorted(r["threads"].items(),
+                                                          key=lambda kv: -kv[1]) if v >= 0.05))
         game_cpu = [r["cpu"] for r in results["game"]]
         base_cpu = [r["cpu"] for r in results["baseline"]]
         pairs = [g / b for g, b in zip(game_cpu, base_cpu)]

@@ -9,14 +9,15 @@
 //       caching) after one that warms the browser, each the page's ready time in ms
 //   node bench/web_runs.mjs game ENGINE ROOT  one whole game of the page in ROOT, in a
 //       browser of its own, steered with held keys: the CPU seconds of all the browser's
-//       processes from F2 to the box, the span, and the figures the page logs
+//       processes from F2 to the box, split by process and by thread, the span, and the
+//       figures the page logs
 //
 // With --mobile (chromium only: the phone is emulated over the DevTools protocol), the page is
 // on a phone, 390 x 844 CSS pixels at device ratio 3 with a touch screen, and the game is
 // steered by a finger on the touch pad's corners; with --turn as well, the phone turns to
 // landscape 10 seconds into the game and back 10 seconds later.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CHROMIUM, CHROMIUM_FLAGS, FIREFOX, VIEW, open } from '../tests/web/engines.mjs';
@@ -88,19 +89,31 @@ const LOG_KEEPER = `
 })();
 `;
 
-// The CPU ticks (utime + stime) of each of the processes still running, by pid.
+// The CPU ticks (utime + stime) in a /proc stat file, and the name in it.
+function stat(path) {
+  const text = readFileSync(path, 'latin1');
+  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+  return [Number(fields[11]) + Number(fields[12]), text.slice(text.indexOf('(') + 1,
+    text.lastIndexOf(')'))];
+}
+
+// The CPU ticks of each of the processes still running, by pid, and of each of their threads,
+// by "pid/tid name" (a process's own figure keeps the time of its threads that have ended).
 function cpuTicks(pids) {
   const ticks = new Map();
+  const threads = new Map();
   for (const pid of pids) {
     try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+      ticks.set(pid, stat(`/proc/${pid}/stat`)[0]);
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const [used, name] = stat(`/proc/${pid}/task/${tid}/stat`);
+        threads.set(`${pid}/${tid} ${name}`, used);
+      }
     } catch {
       // ended meanwhile
     }
   }
-  return ticks;
+  return { ticks, threads };
 }
 
 // What a process is, for the split of a game's CPU: Chromium's --type (renderer, gpu-process,
@@ -241,16 +254,23 @@ async function game(engine, root, mobile, turn) {
     pids = new Set([...pids, ...session.pids()]);
     const after = cpuTicks(pids);
     const split = {};
-    for (const [pid, ticks] of after) {
+    for (const [pid, ticks] of after.ticks) {
       const name = kinds.get(pid) ?? kind(pid);
-      split[name] = (split[name] ?? 0) + (ticks - (before.get(pid) ?? 0)) / TICKS;
+      split[name] = (split[name] ?? 0) + (ticks - (before.ticks.get(pid) ?? 0)) / TICKS;
+    }
+    // Threads by process and name: the renderer's main thread is "renderer/chromium".
+    const threads = {};
+    for (const [key, ticks] of after.threads) {
+      const pid = Number(key.slice(0, key.indexOf('/')));
+      const name = `${kinds.get(pid) ?? kind(pid)}/${key.slice(key.indexOf(' ') + 1)}`;
+      threads[name] = (threads[name] ?? 0) + (ticks - (before.threads.get(key) ?? 0)) / TICKS;
     }
     const cpu = Object.values(split).reduce((a, b) => a + b, 0);
     const line = await waitUntil(async () => (await session.evaluate('window.__torvimoLog'))
       .find((l) => l.includes('game_seconds=')), 10000, 100);
     const figures = Object.fromEntries((line || '').split(/\s+/).filter((f) => f.includes('='))
       .map((f) => { const [k, v] = f.split('='); return [k, Number(v)]; }));
-    console.log(JSON.stringify({ cpu, span, split, ...figures }));
+    console.log(JSON.stringify({ cpu, span, split, threads, ...figures }));
   } finally {
     await session.close();
     await server.close();
