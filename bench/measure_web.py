@@ -175,6 +175,12 @@ def main():
         print(line)
 
 
+def seconds(table, least=0):
+    """A split of CPU seconds, largest first, from least on."""
+    return ", ".join(f"{k} {v:.2f}" for k, v in sorted(table.items(), key=lambda kv: -kv[1])
+                     if v >= least)
+
+
 def spread(values, digits=0):
     return (f"{statistics.median(values):.{digits}f} (runs {min(values):.{digits}f}–"
             f"{max(values):.{digits}f})")
@@ -224,14 +230,10 @@ def measure(engine, build, args, note, phone):
             for name in ("game", "baseline"):
                 r = game(engine, roots[name], phone)
                 results[name].append(r)
-                split = ", ".join(f"{k} {v:.2f}" for k, v in
-                                  sorted(r["split"].items(), key=lambda kv: -kv[1]))
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
-                      f" {r['span']:.2f} s ({split})", flush=True)
+                      f" {r['span']:.2f} s ({seconds(r['split'])})", flush=True)
                 if args.threads:
-                    print("    threads: " + ", ".join(
-                        f"{k} {v:.2f}" for k, v in sorted(r["threads"].items(),
-                                                          key=lambda kv: -kv[1]) if v >= 0.05))
+                    print(f"    threads: {seconds(r['threads'], least=0.05)}")
         game_cpu = [r["cpu"] for r in results["game"]]
         base_cpu = [r["cpu"] for r in results["baseline"]]
         pairs = [g / b for g, b in zip(game_cpu, base_cpu)]

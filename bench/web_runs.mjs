@@ -97,23 +97,33 @@ function stat(path) {
     text.lastIndexOf(')'))];
 }
 
-// The CPU ticks of each of the processes still running, by pid, and of each of their threads,
-// by "pid/tid name" (a process's own figure keeps the time of its threads that have ended).
+// The CPU ticks each of the processes still running has used, by pid, and each of their
+// threads, by "pid/tid" (a process's own figure keeps the time of its threads that have ended).
 function cpuTicks(pids) {
-  const ticks = new Map();
+  const processes = new Map();
   const threads = new Map();
   for (const pid of pids) {
     try {
-      ticks.set(pid, stat(`/proc/${pid}/stat`)[0]);
+      processes.set(pid, { pid, used: stat(`/proc/${pid}/stat`)[0] });
       for (const tid of readdirSync(`/proc/${pid}/task`)) {
         const [used, name] = stat(`/proc/${pid}/task/${tid}/stat`);
-        threads.set(`${pid}/${tid} ${name}`, used);
+        threads.set(`${pid}/${tid}`, { pid, name, used });
       }
     } catch {
       // ended meanwhile
     }
   }
-  return { ticks, threads };
+  return { processes, threads };
+}
+
+// The CPU seconds each entry of after used since before, summed by label(entry).
+function spent(after, before, label) {
+  const sums = {};
+  for (const [key, entry] of after) {
+    const name = label(entry);
+    sums[name] = (sums[name] ?? 0) + (entry.used - (before.get(key)?.used ?? 0)) / TICKS;
+  }
+  return sums;
 }
 
 // What a process is, for the split of a game's CPU: Chromium's --type (renderer, gpu-process,
@@ -253,18 +263,11 @@ async function game(engine, root, mobile, turn) {
     const span = (Date.now() - started) / 1000;
     pids = new Set([...pids, ...session.pids()]);
     const after = cpuTicks(pids);
-    const split = {};
-    for (const [pid, ticks] of after.ticks) {
-      const name = kinds.get(pid) ?? kind(pid);
-      split[name] = (split[name] ?? 0) + (ticks - (before.ticks.get(pid) ?? 0)) / TICKS;
-    }
-    // Threads by process and name: the renderer's main thread is "renderer/chromium".
-    const threads = {};
-    for (const [key, ticks] of after.threads) {
-      const pid = Number(key.slice(0, key.indexOf('/')));
-      const name = `${kinds.get(pid) ?? kind(pid)}/${key.slice(key.indexOf(' ') + 1)}`;
-      threads[name] = (threads[name] ?? 0) + (ticks - (before.threads.get(key) ?? 0)) / TICKS;
-    }
+    for (const pid of pids) if (!kinds.has(pid)) kinds.set(pid, kind(pid));
+    const split = spent(after.processes, before.processes, ({ pid }) => kinds.get(pid));
+    // The renderer's main thread is "renderer/chromium".
+    const threads = spent(after.threads, before.threads,
+      ({ pid, name }) => `${kinds.get(pid)}/${name}`);
     const cpu = Object.values(split).reduce((a, b) => a + b, 0);
     const line = await waitUntil(async () => (await session.evaluate('window.__torvimoLog'))
       .find((l) => l.includes('game_seconds=')), 10000, 100);
