@@ -4,8 +4,10 @@ the Linux program, or the Windows one (torvimo.exe), which then runs under Wine 
 prefix of its own. Both get the same checks; where the Windows window differs (its frame,
 its class name, its whole-number scaling) the difference is measured, not skipped.
 
-KeyFlood runs the game with a tick counter (bench/measured_main.cpp), built beside the game,
-whose path is in TORVIMO_MEASURED: it prints the game's own length from Start to the result."""
+GameLength and KeyFlood run the game with a tick counter (bench/measured_main.cpp), built
+beside the game, whose path is in TORVIMO_MEASURED: it prints the game's own length from Start
+to the result and its frame ticks. They are the cases about time, on the real clock; the
+others may be given the test build whose clock runs fast (tests/fast_clock_main.cpp)."""
 
 import atexit
 import os
@@ -568,44 +570,73 @@ class FullGame(unittest.TestCase):
         self.assertEqual((rc, out, err), (0, "", ""))
 
 
+def steer_a_little(game):
+    game.hold("Right", 0.4)
+    game.hold("Down", 0.4)
+
+
+def measured_game(test, during=None):
+    """Plays one whole game on the real clock in the game with a tick counter, whose path is
+    in TORVIMO_MEASURED: F2, then during(game) (by default the arrows steer a little), then
+    the result box looked for often, so that its time is the game's end to a few hundredths,
+    then what during returned is called (say, to stop a flood of keys).
+    Checks the length from the key press to the box seen on the screen, which adds the
+    delivery of F2 and the showing of the box to the game, and returns the game's own figures."""
+    measured = os.environ.get("TORVIMO_MEASURED")
+    test.assertTrue(measured and os.path.exists(measured),
+                    "TORVIMO_MEASURED names the game with a tick counter")
+    game = Torvimo(program=Program(measured))
+    after = None
+    try:
+        game.key("F2")
+        started = time.monotonic()
+        after = during(game) if during else steer_a_little(game)
+        box = []
+        while not box and time.monotonic() - started < 60:
+            box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
+        length = time.monotonic() - started
+        if after:
+            after()
+            after = None
+        print(f"\nthe result box showed {length:.2f} s after F2", file=sys.stderr)
+        test.assertTrue(box, "the game ended within a minute")
+        test.assertGreaterEqual(length, 29.9)
+        test.assertLessEqual(length, 30.1 + MEASURE_SLACK)
+    finally:
+        if after:
+            after()
+        rc, out, err = game.close()
+    test.assertEqual((rc, err), (0, ""))
+    print(f"the game's own figures: {out.strip()}", file=sys.stderr)
+    figures = dict(field.split("=") for field in out.split() if "=" in field)
+    test.assertIn("game_seconds", figures, out)
+    test.assertAlmostEqual(float(figures["game_seconds"]), 30.0, delta=0.1)
+    return figures
+
+
+class GameLength(unittest.TestCase):
+    def test_a_quiet_game_lasts_thirty_seconds_and_a_thousand_ticks(self):
+        """On the real clock: 30.0 s from Start to the result by the game's own clock, and a
+        frame tick every 30 ms of it (1000, one may fall just past the end)."""
+        figures = measured_game(self)
+        self.assertGreaterEqual(int(figures["frame_ticks"]), 999)
+        self.assertLessEqual(int(figures["frame_ticks"]), 1001)
+
+
 class KeyFlood(unittest.TestCase):
     def test_game_lasts_thirty_seconds_however_many_keys_come(self):
         """A player hammering the arrow keys, some 2,000 key events a second, neither
         stretches nor shortens the game: the result comes 30.0 s after Start, to a tenth of a
         second by the game's own clock, and the box shows 30 s after the key press."""
-        measured = os.environ.get("TORVIMO_MEASURED")
-        self.assertTrue(measured and os.path.exists(measured),
-                        "TORVIMO_MEASURED names the game with a tick counter")
-        game = Torvimo(program=Program(measured))
-        flood = None
-        try:
-            game.key("F2")
-            started = time.monotonic()
+        rates = []
+
+        def flood(game):
             flood = xwin.KeyFlood(["Left", "Right", "Up", "Down"], 2000)
-            # Looked for often: the box's time is the game's end to a few hundredths.
-            box = []
-            while not box and time.monotonic() - started < 60:
-                box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
-            length = time.monotonic() - started
-            rate = flood.stop()
-            flood = None
-            print(f"\nunder {rate:.0f} key events a second the game lasted {length:.2f} s",
-                  file=sys.stderr)
-            self.assertTrue(box, "the game ended within a minute")
-            self.assertGreater(rate, 1800, "the flood kept up its rate")
-            # From the key press that starts the game to the box seen on the screen: the
-            # measure adds the delivery of F2 and the showing of the box to the game.
-            self.assertGreaterEqual(length, 29.9)
-            self.assertLessEqual(length, 30.1 + MEASURE_SLACK)
-        finally:
-            if flood:
-                flood.stop()
-            rc, out, err = game.close()
-        self.assertEqual((rc, err), (0, ""))
-        figures = dict(field.split("=") for field in out.split() if "=" in field)
-        print(f"the game's own figures: {out.strip()}", file=sys.stderr)
-        self.assertIn("game_seconds", figures, out)
-        self.assertAlmostEqual(float(figures["game_seconds"]), 30.0, delta=0.1)
+            return lambda: rates.append(flood.stop())
+
+        measured_game(self, flood)
+        print(f"under {rates[0]:.0f} key events a second", file=sys.stderr)
+        self.assertGreater(rates[0], 1800, "the flood kept up its rate")
 
 
 if __name__ == "__main__":
