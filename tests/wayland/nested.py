@@ -3,7 +3,8 @@ in an X window: Weston, mutter (GNOME's) or KWin (Plasma's). A game plays; the r
 comes up with the keyboard, titled in full, over the game where the compositor places it
 there; Return closes it and F2 right after starts the next game; the main window keeps its
 size and place whatever maximises it. Then the cases of CASES, each under the compositors
-where it applies. Run under xvfb-run with the compositor's name and the game's path, on an X
+where it applies. Run under xvfb-run with the compositor's name, the game's path and the path
+of the game whose clock runs fast, which the cases that wait for a game's end play, on an X
 screen larger than 1024 x 768."""
 
 import os
@@ -20,9 +21,15 @@ import e2e  # noqa: E402
 import xwin  # noqa: E402
 
 GAME = None
+FAST_GAME = None
 COMPOSITOR = None
 OUTPUT_W, OUTPUT_H = 1024, 768
 GAME_SECONDS = 30
+# A game's length on the fast clock (tests/fast_clock_main.cpp).
+FAST_GAME_SECONDS = 6
+# The cases that wait for the end of a game, played on the fast clock.
+TO_THE_END = ("test_click_on_the_game_while_the_box_is_up", "test_minimised_when_time_runs_out",
+              "test_result_box_title_place_and_return")
 FIELD_COLOURS = {e2e.BLACK, e2e.LIME, e2e.RED}
 
 
@@ -188,9 +195,12 @@ class Nested(unittest.TestCase):
         game_env.update(WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland",
                         WAYLAND_DEBUG="client")
         self.protocol = os.path.join(self.runtime, "client.log")
+        fast = self._testMethodName in TO_THE_END
+        self.game_seconds = FAST_GAME_SECONDS if fast else GAME_SECONDS
         with open(self.protocol, "w") as log:
-            self.game = subprocess.Popen([GAME], env=game_env, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=log)
+            self.game = subprocess.Popen([FAST_GAME if fast else GAME], env=game_env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=log)
 
     def tearDown(self):
         for process in (self.game, self.compositor):
@@ -265,7 +275,7 @@ class Nested(unittest.TestCase):
     def await_box(self, started):
         """Waits for the result box of the game started at started, by the program's own
         word: its title set once more."""
-        time.sleep(max(0.0, started + GAME_SECONDS - 2 - time.monotonic()))
+        time.sleep(max(0.0, started + self.game_seconds - 2 - time.monotonic()))
 
         def shown():
             self.alive("the end of the game")
@@ -304,7 +314,7 @@ class Nested(unittest.TestCase):
             xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
             kept = xwin.wait_until(lambda: self.playing_at(left, top), 5)
             self.assertTrue(kept, f"after click {click + 1} the window kept its size and place")
-        self.assertGreater(started + GAME_SECONDS, time.monotonic(), "still in the game")
+        self.assertGreater(started + self.game_seconds, time.monotonic(), "still in the game")
 
     def test_click_on_the_game_while_the_box_is_up(self):
         """While the result box is up the player clicks the game, and where the toolkit draws
@@ -342,9 +352,8 @@ class Nested(unittest.TestCase):
         xwin.xdotool("key", "Return")
         self.assertTrue(self.next_game_by_f2(left, top), "F2 after Return started a game")
 
-    def test_plays_box_and_border(self):
+    def test_plays_and_keeps_its_place(self):
         field = self.start_game(60)
-        started = self.pressed
         self.assertTrue(field, "F2 started a game with the ball at rest")
         left, top = field
         shot = screen()
@@ -381,16 +390,26 @@ class Nested(unittest.TestCase):
         steered = xwin.wait_until(lambda: ball_on(screen()) != (left + 20, top + 12), 5)
         self.assertTrue(steered, "the arrow steered")
 
-        # The result box, once the game is over.
+        with open(self.protocol) as log:
+            protocol = log.read()
+        self.assertIn('set_app_id("org.torvimo.Torvimo")', protocol)
+
+    def test_result_box_title_place_and_return(self):
+        """The box comes up over the game where the compositor lets the program place it,
+        titled in full; Return closes it and F2 right after starts the next game."""
         xwin.xdotool("mousemove", str(OUTPUT_W - 5), str(OUTPUT_H - 5))
-        # Well before the end: under load a screenshot takes a while.
-        time.sleep(max(0.0, started + GAME_SECONDS - 4 - time.monotonic()))
+        field = self.start_game(60)
+        self.assertTrue(field, "F2 started a game with the ball at rest")
+        left, top = field
         before = screen()
+        main_title, _, _ = title_of(before, left, left + e2e.FIELD_W, top - 90, top - 1)
+        self.assertIsNotNone(main_title, "the main window's title shows")
 
         def box_shown():
             self.alive("the end of the game")
             return self.box_area(before, screen(), left, top)
-        self.assertTrue(xwin.wait_until(box_shown, 15), "the result box showed")
+        self.assertTrue(xwin.wait_until(box_shown, self.game_seconds + 15),
+                        "the result box showed")
         time.sleep(0.5)  # drawn whole
         shot = screen()
         box = self.box_area(before, shot, left, top)
@@ -422,10 +441,6 @@ class Nested(unittest.TestCase):
         self.assertTrue(restarted, "F2 right after Return started a game")
         self.assertFalse(self.box_area(before, screen(), left, top), "the box closed")
 
-        with open(self.protocol) as log:
-            protocol = log.read()
-        self.assertIn('set_app_id("org.torvimo.Torvimo")', protocol)
-
     def box_area(self, before, shot, left, top):
         """(left, top, right, bottom) of what is new on the screen since before, beyond the
         main window's own changes: the menu bar and its border, which the window's colours
@@ -454,4 +469,5 @@ if __name__ == "__main__":
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     COMPOSITOR = sys.argv.pop(1)
     GAME = os.path.abspath(sys.argv.pop(1))
+    FAST_GAME = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

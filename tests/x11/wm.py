@@ -15,6 +15,8 @@ import xwin  # noqa: E402
 from xwin import wait_until  # noqa: E402
 
 WINDOW_MANAGER = None
+# The longest a game lasts: the real one's; the cases of the result box are given the game
+# whose clock runs fast, and the wait ends when the box shows.
 GAME_SECONDS = 30
 # Seconds the window manager and the game have to answer a request; waits end as soon as they
 # have, so only a failure takes this long, and a loaded machine can be slow.
