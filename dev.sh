@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Torvimo, builds it, and plays or tests it.
 #   ./dev.sh play   install what is missing, build, run the game
-#   ./dev.sh test   install what is missing, build, run every test, then the sanitized
-#                   tests and a minute of fuzzing
+#   ./dev.sh test   install what is missing, build every build, and run every test of all
+#                   of them side by side: the rules, the sanitized rules, a minute of
+#                   fuzzing, the Linux, Windows and browser programs end to end, the packages
+#   ./dev.sh test quick   on a machine where all is installed: build what is built already
+#                   and run the rules, the frames, the offscreen window and one end-to-end
+#                   case of each backend built
+#   ./dev.sh test linux|windows|web   install, build and test that backend alone
 #   ./dev.sh package  install what is missing, build the Debian source and binary packages
 #                   from debian/ in build-deb
 #   ./dev.sh windows  install what is missing, cross-build the Windows program and pack
@@ -50,13 +55,14 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
-# The game, and with `all` its tests and benchmarks too.
+# The game, and with `all` its tests and benchmarks too. The configure says which optional
+# parts it builds, and why not the others.
 build() {
     if [ "${1:-}" = all ]; then
-        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTORVIMO_BENCH=ON >/dev/null
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DTORVIMO_BENCH=ON
         cmake --build build
     else
-        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
         cmake --build build --target torvimo
     fi
 }
@@ -64,14 +70,14 @@ build() {
 # The Windows program, cross-built with mingw-w64, and its packages; its tests run under Wine.
 build_windows() {
     cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=Release
     cmake --build build-win --target all package-windows
 }
 
 # The game as a web page, its single-file zip and its unit tests (under node), in build-web.
 build_web() {
     cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=Release
     cmake --build build-web
 }
 
@@ -93,23 +99,39 @@ http.server.test(HandlerClass=http.server.SimpleHTTPRequestHandler, port=int(sys
 }
 
 # The rules, the drawing and the offscreen window again, under AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report fails the run.
-sanitized() {
+# UndefinedBehaviorSanitizer (any report fails a test); their tests are named asan.*.
+build_sanitized() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVIMO_BENCH=OFF \
-        -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all" >/dev/null
+        -DTORVIMO_TEST_PREFIX=asan. -DTORVIMO_END_TO_END=OFF \
+        -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
     cmake --build build-asan
-    ctest --test-dir build-asan -L 'unit|offscreen' --output-on-failure -j "$(nproc)"
 }
 
-# Arbitrary event sequences against the rules, for a bounded time, from the kept corpus.
-fuzz() {
+# Arbitrary event sequences against the rules from the kept corpus, for FUZZ_SECONDS (a
+# minute by default): the test `fuzz` of this build.
+build_fuzz() {
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIMO_BENCH=OFF \
-        -DTORVIMO_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
+        -DBUILD_TESTING=OFF -DTORVIMO_FUZZ=ON -DTORVIMO_FUZZ_SECONDS="${FUZZ_SECONDS:-60}" \
+        -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
     cmake --build build-fuzz --target game_fuzz
-    local found
-    found=$(mktemp -d)
-    ./build-fuzz/tests/fuzz/game_fuzz -max_total_time="$1" -print_final_stats=1 "$found" tests/fuzz/corpus
-    rm -rf "$found"
+}
+
+# Runs the tests of the given builds in one CTest run, so that they share the machine:
+# tests that mostly wait run side by side, while a test that needs the processors, or one
+# whose subject is time, takes its share of them from tests/resources.json. Further
+# arguments go to ctest.
+run_tests() {
+    local builds=()
+    while [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; do
+        builds+=("$1")
+        shift
+    done
+    mkdir -p build-tests
+    for b in "${builds[@]}"; do
+        echo "subdirs(\"$PWD/$b\")"
+    done >build-tests/CTestTestfile.cmake
+    ctest --test-dir build-tests --resource-spec-file "$PWD/tests/resources.json" \
+        -j "${TEST_JOBS:-8}" --output-on-failure "$@"
 }
 
 case "${1:-}" in
@@ -123,16 +145,47 @@ package)
     packaging/build-deb.sh build-deb
     ;;
 test)
-    install_missing "${play_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
-    build all
-    sanitized
-    fuzz "${FUZZ_SECONDS:-60}"
-    build_windows
-    ctest --test-dir build-win --output-on-failure -j "$(nproc)"
-    web_test_setup
-    build_web
-    ctest --test-dir build-web --output-on-failure -j "$(nproc)"
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    case "${2:-}" in
+    "")
+        install_missing "${play_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+        build all
+        build_sanitized
+        build_fuzz
+        build_windows
+        web_test_setup
+        build_web
+        run_tests build build-asan build-fuzz build-win build-web
+        ;;
+    quick)
+        build all
+        others=()
+        [ -d build-win ] && cmake --build build-win && others+=(build-win)
+        [ -d build-web ] && cmake --build build-web && others+=(build-web)
+        run_tests build "${others[@]}" -L quick
+        ;;
+    linux)
+        install_missing "${play_packages[@]}" "${test_packages[@]}"
+        build all
+        build_sanitized
+        build_fuzz
+        run_tests build build-asan build-fuzz
+        ;;
+    windows)
+        install_missing "${play_packages[@]}" "${test_packages[@]}"
+        build_windows
+        run_tests build-win
+        ;;
+    web)
+        install_missing "${play_packages[@]}" "${web_packages[@]}"
+        web_test_setup
+        build_web
+        run_tests build-web
+        ;;
+    *)
+        echo "usage: $0 test [quick|linux|windows|web]" >&2
+        exit 2
+        ;;
+    esac
     ;;
 windows)
     install_missing "${play_packages[@]}" "${test_packages[@]}"
@@ -144,7 +197,7 @@ web)
     serve_web
     ;;
 *)
-    echo "usage: $0 play|test|package|windows|web" >&2
+    echo "usage: $0 play|test [quick|linux|windows|web]|package|windows|web" >&2
     exit 2
     ;;
 esac
