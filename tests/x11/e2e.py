@@ -336,9 +336,8 @@ def down_steers_after(test, game, key):
     with the game."""
     game.key(key)
     game.hold("Down", 0.2)
-    time.sleep(0.2)
-    _, rows = game.ball(game.shot())
-    test.assertNotEqual((rows[0], rows[-1]), (12, 27), "Down moved the ball")
+    moved = xwin.wait_until(lambda: game.ball(game.shot())[1][:1] != [12], 5)
+    test.assertTrue(moved, "Down moved the ball")
 
 
 class Steering(unittest.TestCase):
@@ -554,8 +553,9 @@ class FullGame(unittest.TestCase):
 
             # Return closes it; the ball has stopped; F2 starts a fresh game.
             game.key("Return")
-            time.sleep(0.3)
-            self.assertEqual([w for w in xwin.find_windows("Torvimo") if w != game.window], [])
+            closed = xwin.wait_until(
+                lambda: not [w for w in xwin.find_windows("Torvimo") if w != game.window], 10)
+            self.assertTrue(closed, "Return closed the box")
             before = game.ball(game.shot())
             time.sleep(0.3)
             self.assertEqual(game.ball(game.shot()), before, "no tick runs after the game")

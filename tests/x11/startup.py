@@ -58,8 +58,7 @@ class ScaleFactor(unittest.TestCase):
                 try:
                     self.assertEqual(game.width, e2e.FIELD_W, "the window at its normal size")
                     game.key("F2")
-                    time.sleep(0.3)
-                    cols, rows = game.ball(game.shot())
+                    cols, rows = game.ball(game.first_frame())
                     self.assertEqual((cols[0], cols[-1], rows[0]), (20, 35, 12))
                 finally:
                     rc, out, err = game.close()

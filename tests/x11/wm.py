@@ -173,7 +173,7 @@ class MainWindow(unittest.TestCase):
     def test_destroyed_by_another_client_ends_the_program(self):
         game = Game()
         game.key("F2")
-        time.sleep(1)
+        self.assertTrue(wait_until(game.started, ANSWER), "F2 started a game")
         xwin.destroy(game.window)
         self.assertEqual(game.wait_for_exit(ANSWER), 0, "the program ends as when its window closes")
 
