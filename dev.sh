@@ -159,9 +159,13 @@ test)
     quick)
         build all
         others=()
-        [ -d build-win ] && cmake --build build-win && others+=(build-win)
-        [ -d build-web ] && cmake --build build-web && others+=(build-web)
-        run_tests build "${others[@]}" -L quick
+        for b in build-win build-web; do
+            if [ -f "$b/build.ninja" ]; then
+                cmake --build "$b"
+                others+=("$b")
+            fi
+        done
+        run_tests build "${others[@]}" -L 'unit|offscreen|quick'
         ;;
     linux)
         install_missing "${play_packages[@]}" "${test_packages[@]}"

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a distribution would, checks it with lintian and against Debian's
 # policy, unpacks it into a scratch root, validates what it installs for the desktop, and starts
-# the installed program under Xvfb.
-#   check_package.sh SOURCE_DIR
+# the installed program under Xvfb. The build is left in BUILD_DIR when one is given, made in
+# the time zone UTC with the umask 022, for check_reproducible.sh to build again and compare.
+#   check_package.sh SOURCE_DIR [BUILD_DIR]
 set -euo pipefail
 source=$1
 id=org.torvimo.Torvimo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+build=${2:-$work/build}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-deb=$("$source/packaging/build-deb.sh" "$work/build")
+deb=$(export TZ=UTC && umask 022 && "$source/packaging/build-deb.sh" "$build")
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libqt6widgets6 libqt6gui6 fonts-ipafont-gothic; do
