@@ -1,7 +1,13 @@
 """The Windows packages under Wine, each in a fresh prefix: the portable zip unpacked and
 run where it lies, and the installer run silently, its files, shortcut and registry entry
-checked, the game started from its shortcut, the installed game played through a game, and
-the uninstaller run, leaving nothing behind. Run under xvfb-run:
+checked, the game started from its shortcut, the installed game played, and the uninstaller
+run, leaving nothing behind.
+
+The program in each package is checked to be the built torvimo.exe, stripped as the packages
+strip it, byte for byte; it is played (Start, frames, steering) and closed, but no game is
+waited out here: the game's end and the result box are wine.FullGame's, on the same code
+with a fast clock, and the game's length on the real clock is wine.GameLength's, on the
+built program. Run under xvfb-run:
 
     packages.py BUILD_DIR Zip|Installer
 """
@@ -58,8 +64,27 @@ def documents():
     return names
 
 
-def play_a_game(test, game):
-    """Start, steering, the clock, the result box and closing: a whole game."""
+def stripped_build(folder):
+    """The built torvimo.exe stripped into folder as the packages strip it, with the strip
+    of the build and no time in the header."""
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
+        strip = re.search(r"^CMAKE_STRIP:FILEPATH=(.+)$", f.read(), re.MULTILINE).group(1)
+    stripped = os.path.join(folder, "torvimo.exe")
+    subprocess.run([strip, "-o", stripped, os.path.join(BUILD, "torvimo.exe")], check=True,
+                   env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
+    return stripped
+
+
+def assert_built_program(test, program):
+    """program is the built game, stripped: the program the other Wine cases play."""
+    folder = tempfile.TemporaryDirectory()
+    test.addCleanup(folder.cleanup)
+    test.assertTrue(filecmp.cmp(program, stripped_build(folder.name), shallow=False),
+                    f"{program} is the built torvimo.exe, stripped")
+
+
+def play(test, game):
+    """Start, the first frame with the ball at rest, and steering."""
     step("the window is up; a game")
     game.key("F2")
     shot = game.first_frame()
@@ -67,15 +92,8 @@ def play_a_game(test, game):
     test.assertEqual((cols[0], rows[0]), (20, 12),
                      f"the ball at rest at its start: {game.describe(shot)}")
     game.hold("Right", 0.4)
-    time.sleep(0.2)
-    test.assertNotEqual(game.ball(game.shot())[0][0], 20, "Right moved the ball")
-    _, waited = e2e.wait_for_box(game, 45)
-    test.assertGreater(waited, 25, "the game lasted its 30 seconds")
-    step("the result box is up")
-    game.key("Return")
-    time.sleep(0.5)
-    test.assertEqual([w for w in xwin.find_windows("Torvimo", 1) if w != game.window], [],
-                     "Return closed the result box")
+    test.assertTrue(xwin.wait_until(lambda: game.ball(game.shot())[0][0] != 20, 5),
+                    "Right moved the ball")
 
 
 def installed_game_running(prefix):
@@ -114,6 +132,7 @@ class Zip(unittest.TestCase):
             self.addCleanup(unpacked.cleanup)
             archive.extractall(unpacked.name)
         program = os.path.join(unpacked.name, folder, "torvimo.exe")
+        assert_built_program(self, program)
 
         # Texts for Windows: CR LF line endings throughout, and the README tells what a
         # player on Windows needs, the warning about an unsigned program among it.
@@ -146,16 +165,15 @@ class Zip(unittest.TestCase):
             step("starting the unpacked program")
             game = e2e.Torvimo(program=e2e.Program(program, prefix))
             try:
-                play_a_game(self, game)
+                play(self, game)
             finally:
                 rc, out, err = game.close()
-            self.assertEqual((rc, out, err), (0, "", ""))
+            self.assertEqual((rc, out, err), (0, "", ""), "closing mid-game ends cleanly")
 
 
 class Installer(unittest.TestCase):
     def test_install_play_and_uninstall(self):
         setup = built("torvimo-*-win64-setup.exe")
-        staged = os.path.join(built("package/torvimo-*-win64"), "torvimo.exe")
         quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # A per-user installer: it asks Windows for no administrator rights.
         manifest = subprocess.run(["wrestool", "-x", "--raw", "--type=24", setup], check=True,
@@ -187,8 +205,7 @@ class Installer(unittest.TestCase):
             installed = os.path.join(user, "AppData", "Local", "Programs", "Torvimo")
             self.assertEqual(sorted(os.listdir(installed)),
                              sorted(["torvimo.exe", "uninstall.exe", *documents()]))
-            self.assertTrue(filecmp.cmp(os.path.join(installed, "torvimo.exe"), staged,
-                                        shallow=False))
+            assert_built_program(self, os.path.join(installed, "torvimo.exe"))
             self.assertTrue(filecmp.cmp(os.path.join(installed, "uninstall.exe"),
                                         built("package/uninstall.exe"), shallow=False))
             shortcut = os.path.join(user, "AppData", "Roaming", "Microsoft", "Windows",
@@ -225,12 +242,12 @@ class Installer(unittest.TestCase):
             self.assertTrue(xwin.wait_until(lambda: not installed_game_running(prefix), 20),
                             "the game started from the shortcut ended when closed")
 
-            # The installed game plays a whole game and ends cleanly. While it runs, neither
-            # a silent uninstall nor a silent install over it changes anything: both fail.
+            # While the installed game runs, neither a silent uninstall nor a silent install
+            # over it changes anything: both fail. The game then still plays, and ends
+            # cleanly. It holds its mutex from its start: no game need be under way.
             step("starting the installed game")
             game = e2e.Torvimo(program=program)
             try:
-                play_a_game(self, game)
                 installed_files = files_under(user)
                 # Started plainly, as the uninstall commands registered start it, the
                 # uninstaller fails with exit code 2 and changes nothing; asked for nothing,
@@ -257,9 +274,10 @@ class Installer(unittest.TestCase):
                 self.assertEqual(prefix.run(["reg", "query", UNINSTALL_KEY],
                                             **quiet).returncode, 0, "the entry stays")
                 self.assertIsNone(game.process.poll(), "the game still runs")
+                play(self, game)
             finally:
                 rc, out, err = game.close()
-            self.assertEqual((rc, out, err), (0, "", ""))
+            self.assertEqual((rc, out, err), (0, "", ""), "closing mid-game ends cleanly")
 
             # A silent uninstall takes away all of it. The uninstaller waits for the copy of
             # itself that removes the rest, so it goes itself, with its folder, at the next
