@@ -2,7 +2,9 @@
 
 A prefix is made in a temporary folder, quietly (no debug output, no offer to fetch Mono or
 Gecko), with the Japanese UI fonts that the game's texts use mapped to Debian's IPA fonts, so
-that Japanese text shows real glyphs. Removed again, with its wineserver, when done.
+that Japanese text shows real glyphs. Removed again, with its wineserver, when done. Where
+TORVIMO_WINE_TEMPLATE names a prefix made so, a fresh prefix is a copy of it: making one takes
+Wine many seconds of both processors, copying one a fraction of a second.
 
 As a program:
     wineprefix.py make DIR          make a prefix in DIR (which must not exist or be empty)
@@ -94,8 +96,12 @@ class Prefix:
         self.env = environment(self.path)
 
     def __enter__(self):
+        template = os.environ.get("TORVIMO_WINE_TEMPLATE")
         try:
-            make(self.path)
+            if template:
+                shutil.copytree(template, self.path, symlinks=True)
+            else:
+                make(self.path)
         except BaseException:
             self.close()
             raise
