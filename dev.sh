@@ -111,7 +111,7 @@ build_sanitized() {
 # minute by default): the test `fuzz` of this build.
 build_fuzz() {
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIMO_BENCH=OFF \
-        -DBUILD_TESTING=OFF -DTORVIMO_FUZZ=ON -DTORVIMO_FUZZ_SECONDS="${FUZZ_SECONDS:-60}" \
+        -DTORVIMO_FUZZ=ON -DTORVIMO_FUZZ_SECONDS="${FUZZ_SECONDS:-60}" \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
     cmake --build build-fuzz --target game_fuzz
 }
