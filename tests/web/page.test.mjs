@@ -393,9 +393,9 @@ async function checkModal(game) {
 }
 
 // On the real clock, by the game's own figures: a whole game from 30 to 0 on the clock in
-// 30.0 s and 1000 frame ticks, the score counting each catch.
+// 30 s with a frame tick each 30 ms, the score counting each catch.
 describe('GameLength', () => {
-  it('counts a game down from 30 in 30.0 s and 1000 ticks, and counts the catches',
+  it('counts a game down from 30 in 30 s with a tick each 30 ms, and counts the catches',
     () => withGame({ root: MEASURED, init: LOG_KEEPER }, async (game) => {
       const session = game.session;
       const started = Date.now();
