@@ -217,7 +217,10 @@ class PuppeteerSession extends Session {
     try {
       await this.browser?.close();
     } finally {
-      rmSync(this.profile, { recursive: true, force: true });
+      // A process Firefox leaves behind may still write to the profile for a moment (its
+      // datareporting folder): the removal tries again, 0.1 s longer after each try, while a
+      // folder fills under it.
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     }
   }
 }

@@ -1,5 +1,6 @@
 // What every engine's tests share: screenshots as pixels, the page served on 127.0.0.1, and
 // bounded waits.
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -224,4 +225,46 @@ export async function serve(root, init = null, report = null) {
     root: (folder) => { root = folder; },
     close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
   };
+}
+
+// Keeps what the page logs in window.__torvimoLog, the same way in every engine, as W3C
+// WebDriver passes no console on.
+export const LOG_KEEPER = `
+(() => {
+  const kept = window.__torvimoLog = [];
+  const log = console.log.bind(console);
+  console.log = (...args) => { kept.push(args.join(" ")); log(...args); };
+})();
+`;
+
+// The line the measuring page (bench/measured_main.cpp) logs at the end of a game, once the
+// page has logged it: its figures by name, as numbers.
+export async function measuredFigures(evaluate) {
+  const line = await waitUntil(async () => (await evaluate('window.__torvimoLog'))
+    .find((l) => l.includes('game_seconds=')), 10000, 100);
+  assert.ok(line, 'the measuring page logged its figures');
+  console.error(`the game's own figures: ${line}`);
+  return Object.fromEntries(line.trim().split(/\s+/).map((field) => field.split('='))
+    .map(([name, value]) => [name, Number(value)]));
+}
+
+// A game's length in seconds of the real clock that the page was shown for: 30. The timers
+// are never early, so no game ends before 29.9 s; a loaded machine may wake the page late for
+// the last tick (30.3 s at the most in runs beside other builds on the 2-core machine).
+export function assertThirtySeconds(seconds, what) {
+  assert.ok(seconds >= 29.9 && seconds <= 30.5, `the game lasted ${seconds} s ${what}`);
+}
+
+// A whole game by the measuring page's figures: 30 s from Start to the result, and a frame
+// tick for each 30 ms of it, on a fixed grid (grid points the page could not run at fold into
+// one tick, which a loaded machine makes happen a few times a game: 990 ticks at the least in
+// runs beside other builds). seen: the seconds from just before the key or tap that started
+// the game to the result box seen by the test, which adds the start's delivery and the box's
+// showing: the box within a second of the game's end.
+export function assertWholeGame(figures, seen) {
+  assertThirtySeconds(figures.game_seconds, 'by its own clock');
+  assert.ok(figures.frame_ticks >= 985 && figures.frame_ticks <= 1001,
+    `${figures.frame_ticks} frame ticks`);
+  assert.ok(seen >= figures.game_seconds && seen <= 31,
+    `the result box showed ${seen} s after the start`);
 }

@@ -1,7 +1,8 @@
 // The page on an emulated phone, steered by real touches alone: the pad's fingers as arrow
 // keys held (slides, two fingers, cancelled and stray touches, a lost focus, a turn of the
 // device), a whole game from the thumb's Start to the result box's OK, and no browser
-// gesture getting in the way.
+// gesture getting in the way. The game ends in 6 s: the page of the game whose clock runs fast
+// (tests/fast_clock_main.cpp), but for the gestures, made in a game on the real clock.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { serve, until } from './harness.mjs';
@@ -14,7 +15,7 @@ let page;
 let cdp;
 
 before(async () => {
-  server = await serve(join(BUILD, 'page'));
+  server = await serve(join(BUILD, 'fast'));
   browser = await launch();
   page = (await browser.pages())[0];
   // Every key event the page's window hears, in order.
@@ -160,7 +161,7 @@ test('a whole game by touch alone: Start, steering, turning the device, the resu
     await emulate(page, 390, 844, 3);
 
     // Touches while the result box is up go nowhere; its OK is a tap, and so is the menu's Start.
-    await until(boxOpen, 'the result box at the end of the game', 45000);
+    await until(boxOpen, 'the result box at the end of the game', 20000);
     assert.match(await page.evaluate(() => document.getElementById('MessageDlg').innerText),
       /時間切れ～[\s\S]*Your Score:\d+/);
     const keysBefore = await page.evaluate(() => heard.length);
@@ -178,7 +179,13 @@ test('a whole game by touch alone: Start, steering, turning the device, the resu
   });
 
 test('no browser gesture on the game: no scroll, zoom, selection or long-press menu', async () => {
+  // A game that runs all through the gestures: the page players get.
+  server.root(join(BUILD, 'page'));
+  await open(page, server.url + 'index.html');
   const fingers = new Fingers(cdp);
+  const { '.start': start } = await boxes(page, ['.start']);
+  await fingers.tap((start[0] + start[2]) / 2, (start[1] + start[3]) / 2);
+  await until(disabled, 'the thumb\'s Start starts a game');
   const { '#Image1': field } = await boxes(page, ['#Image1']);
   const [cx, cy] = [(field[0] + field[2]) / 2, (field[1] + field[3]) / 2];
   const view = () => page.evaluate(() => [scrollX, scrollY, visualViewport.scale,

@@ -11,11 +11,20 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, it } from 'node:test';
 import { cannot, open } from './engines.mjs';
-import { rgb, serve, sleep, waitUntil } from './harness.mjs';
+import { LOG_KEEPER, assertThirtySeconds, assertWholeGame, measuredFigures, rgb, serve, sleep,
+  waitUntil } from './harness.mjs';
 
 const ENGINE = process.env.TORVIMO_ENGINE ?? 'chromium';
 const BUILD = resolve(process.env.TORVIMO_BUILD_WEB ?? 'build-web');
 const PAGE = join(BUILD, 'page');
+// The page of the game whose clock runs fast (tests/fast_clock_main.cpp: each of the 30 seconds
+// lasts 200 ms), for the cases that wait for a game's end but are not about time.
+const FAST = join(BUILD, 'fast');
+// The page of the game with a tick counter (bench/measured_main.cpp), which logs the game's
+// own length and ticks: the cases about time.
+const MEASURED = join(BUILD, 'measured');
+// A game on the fast page ends within this, with room for a loaded machine.
+const FAST_GAME_MS = 20000;
 
 const LIME = rgb(0, 255, 0);
 const RED = rgb(255, 0, 0);
@@ -49,16 +58,17 @@ const ENTRIES = [['New1', 'Start(F2)'], ['N1', '    Score:'], ['N01', '0'],
 const subset = (a, b) => [...a].every((x) => b.has(x));
 const hex = (colors) => [...colors].map((c) => c.toString(16).padStart(6, '0')).join(' ');
 
-// The page in a browser of its own at a device scale, from the web build (served on
-// 127.0.0.1) or from url; init: a script the page runs before its own.
+// The page in a browser of its own at a device scale, from a folder of the web build (served
+// on 127.0.0.1; the page players get by default) or from url; init: a script the page runs
+// before its own.
 export class Game {
-  static async open({ scale = 1, url = null, init = null } = {}) {
+  static async open({ scale = 1, root = PAGE, url = null, init = null } = {}) {
     const game = new Game();
     game.scale = scale;
     game.session = await open(ENGINE, { scale });
     try {
       if (url === null) {
-        game.server = await serve(PAGE, init);
+        game.server = await serve(root, init);
         url = game.server.url + 'index.html';
       }
       await game.session.goto(url);
@@ -382,12 +392,14 @@ async function checkModal(game) {
   assert.ok((await game.shot()).same(before), 'the playfield did not change');
 }
 
-describe('FullGame', () => {
-  it('counts two games down, catches, and ends each with the result box',
-    () => withGame({}, async (game) => {
+// On the real clock, by the game's own figures: a whole game from 30 to 0 on the clock in
+// 30 s with a frame tick each 30 ms, the score counting each catch.
+describe('GameLength', () => {
+  it('counts a game down from 30 in 30 s with a tick each 30 ms, and counts the catches',
+    () => withGame({ root: MEASURED, init: LOG_KEEPER }, async (game) => {
       const session = game.session;
+      const started = Date.now();
       await session.key('F2');
-      let started = Date.now();
       await game.firstFrame();
       // A slow downward drift, then full speed to the right: the ball sweeps the whole field
       // within 20 seconds and catches whatever target there is.
@@ -401,20 +413,37 @@ describe('FullGame', () => {
         if (scores.at(-1) !== score) scores.push(score);
         await sleep(50);
       }
+      const length = (Date.now() - started) / 1000;
       await waitBox(game, 5000);
-      const length = Date.now() - started;
       const last = await game.text('N03');
       if (seen.at(-1) !== last) seen.push(last);
       scores.push(await game.text('N01'));
-      console.error(`first game: result box ${length} ms after Start, scores ${scores}`);
+      console.error(`result box ${length} s after F2 was sent, scores ${scores}`);
+      assertWholeGame(await measuredFigures((e) => session.evaluate(e)), length);
       const numbers = seen.map(Number);
       assert.deepEqual(numbers, [...numbers].sort((a, b) => b - a), `${seen}`);
       assert.ok(Math.max(...numbers.slice(1).map((n, i) => numbers[i] - n)) <= 2, `${seen}`);
       assert.equal(numbers.at(-1), 0);
-      assert.ok(length > 29000, 'thirty seconds');
       const score = Number(scores.at(-1));
       assert.ok(score >= 1, 'the sweeping ball caught a target');
       assert.deepEqual(scores.map(Number), scores.map(Number).sort((a, b) => a - b), `${scores}`);
+      assert.equal(await game.text('N02'), String(score), 'the high score');
+      await checkBox(game, score);
+    }));
+});
+
+// The result box, on the page whose clock runs fast.
+describe('FullGame', () => {
+  it('ends each of two games with the result box, modal until Return or Escape closes it',
+    () => withGame({ root: FAST }, async (game) => {
+      const session = game.session;
+      await session.key('F2');
+      await game.firstFrame();
+      // Full speed to the right along the ball's row, which may catch a target.
+      await session.hold('ArrowRight', 600, null);
+      await waitBox(game, FAST_GAME_MS);
+      assert.equal(await game.text('N03'), '0');
+      const score = Number(await game.text('N01'));
       assert.equal(await game.text('N02'), String(score), 'the high score');
       assert.equal(await game.attribute('New1', 'aria-disabled'), null);
       await checkBox(game, score);
@@ -428,14 +457,13 @@ describe('FullGame', () => {
       assert.ok((await game.shot()).same(before), 'no tick runs after the game');
       assert.ok(before.count(BLACK) > FIELD_W * FIELD_H / 2);
       await session.key('F2');
-      started = Date.now();
       const [cols, rows] = await game.ball(await game.firstFrame());
       assert.deepEqual([cols[0], rows[0]], [20, 12], 'the next game starts at rest');
       assert.deepEqual([await game.text('N01'), await game.text('N02')], ['0', String(score)]);
 
-      // A game with the ball at rest scores less or the same: the high score stays. Escape
-      // closes the box, and F2 right after starts the next game.
-      await waitBox(game, 45000);
+      // The high score is the better of the two. Escape closes the box, and F2 right after
+      // starts the next game.
+      await waitBox(game, FAST_GAME_MS);
       const second = Number(await game.text('N01'));
       assert.equal(await game.text('N02'), String(Math.max(score, second)));
       await checkBox(game, second);
@@ -447,9 +475,9 @@ describe('FullGame', () => {
 });
 
 describe('OkClick', () => {
-  it('closes the result box with a click on OK', () => withGame({}, async (game) => {
+  it('closes the result box with a click on OK', () => withGame({ root: FAST }, async (game) => {
     await game.session.key('F2');
-    await waitBox(game, 45000);
+    await waitBox(game, FAST_GAME_MS);
     const [x, y, width, height] = await game.session.rect('#MessageDlg button');
     await game.session.click(x + width / 2, y + height / 2);
     assert.ok(await waitUntil(async () => await game.box() === null, 5000), 'OK closed the box');
@@ -458,45 +486,66 @@ describe('OkClick', () => {
   }));
 });
 
+// The time the page was hidden for, by its own clock, in window.__torvimoHidden.
+const HIDDEN_KEEPER = `
+(() => {
+  const hidden = window.__torvimoHidden = { ms: 0, since: null };
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      hidden.since = performance.now();
+    } else if (hidden.since !== null) {
+      hidden.ms += performance.now() - hidden.since;
+      hidden.since = null;
+    }
+  });
+})();
+`;
+
 // A hidden page gets no frame ticks: both timers wait while it is hidden and go on where they
-// stood when it shows again.
+// stood when it shows again, so that a game lasts 30 s of the time it was shown. On the real
+// clock, by the game's own figures.
 describe('Hidden', () => {
   const ways = ['a tab over it', 'the window minimised'].filter((how) => !cannot(ENGINE, how));
-  it(`stops the clock and the ball while hidden (${ways.join(', ')})`, () => withGame({}, async (game) => {
-    const session = game.session;
-    await session.key('F2');
-    const started = Date.now();
-    await game.firstFrame();
-    await game.creep('ArrowRight', 0);
-    let hiddenFor = 0;
-    for (const how of ways) {
-      const show = await session.hide(how);
-      assert.ok(await waitUntil(() => session.evaluate('document.hidden'), 5000),
-        `${how} did not hide the page`);
-      const clock = await game.text('N03');
-      await sleep(4000);
-      const hid = Date.now();
-      await show();
-      assert.ok(await waitUntil(async () => !await session.evaluate('document.hidden'), 5000),
-        'shown again');
-      const afterClock = await game.text('N03');
-      hiddenFor += Date.now() - hid + 4000;
-      // A clock tick may fall between hiding and reading, or showing and reading.
-      assert.ok(Number(clock) - Number(afterClock) <= 1,
-        `${how}: the clock ran while hidden (${clock} to ${afterClock})`);
-      const afterX = leftEdge((await game.ball())[0]);
-      // Both go on. (How far the ball went while hidden is not telling: its speed of one or
-      // two steps is not known, and its place wraps.)
-      assert.ok(await waitUntil(async () => await game.text('N03') !== afterClock, 3000),
-        `${how}: the clock goes on`);
-      assert.ok(await waitUntil(async () => leftEdge((await game.ball())[0]) !== afterX, 3000),
-        `${how}: the ball goes on`);
-    }
-    await waitBox(game, 45000);
-    const length = Date.now() - started;
-    assert.ok(length > 30000 + hiddenFor - 2500,
-      `the game lasted ${length} ms, hidden ${hiddenFor} ms of it`);
-  }));
+  it(`stops the clock and the ball while hidden (${ways.join(', ')})`,
+    () => withGame({ root: MEASURED, init: LOG_KEEPER + HIDDEN_KEEPER }, async (game) => {
+      const session = game.session;
+      await session.key('F2');
+      const started = Date.now();
+      await game.firstFrame();
+      await game.creep('ArrowRight', 0);
+      let hiddenFor = 0;
+      for (const how of ways) {
+        const show = await session.hide(how);
+        assert.ok(await waitUntil(() => session.evaluate('document.hidden'), 5000),
+          `${how} did not hide the page`);
+        const clock = await game.text('N03');
+        await sleep(4000);
+        const hid = Date.now();
+        await show();
+        assert.ok(await waitUntil(async () => !await session.evaluate('document.hidden'), 5000),
+          'shown again');
+        const afterClock = await game.text('N03');
+        hiddenFor += Date.now() - hid + 4000;
+        // A clock tick may fall between hiding and reading, or showing and reading.
+        assert.ok(Number(clock) - Number(afterClock) <= 1,
+          `${how}: the clock ran while hidden (${clock} to ${afterClock})`);
+        const afterX = leftEdge((await game.ball())[0]);
+        // Both go on. (How far the ball went while hidden is not telling: its speed of one or
+        // two steps is not known, and its place wraps.)
+        assert.ok(await waitUntil(async () => await game.text('N03') !== afterClock, 3000),
+          `${how}: the clock goes on`);
+        assert.ok(await waitUntil(async () => leftEdge((await game.ball())[0]) !== afterX, 3000),
+          `${how}: the ball goes on`);
+      }
+      await waitBox(game, 45000);
+      const length = Date.now() - started;
+      assert.ok(length > 30000 + hiddenFor - 2500,
+        `the game lasted ${length} ms, hidden ${hiddenFor} ms of it`);
+      const figures = await measuredFigures((e) => session.evaluate(e));
+      const hidden = await session.evaluate('window.__torvimoHidden.ms') / 1000;
+      console.error(`hidden for ${hidden} s by the page's clock`);
+      assertThirtySeconds(figures.game_seconds - hidden, 'of the time the page was shown');
+    }));
 });
 
 describe('Files', () => {
@@ -653,8 +702,8 @@ describe('Gamepad', () => {
       assert.ok(fullSpeed(await edges(game, 1, 600)), 'd-pad up');
     }));
 
-  it('listens for pads while one is there or could start a game; one coming or going lets go',
-    () => withGame({ init: PAD }, async (game) => {
+  it('listens for pads while one is there or could start a game',
+    () => withGame({ root: FAST, init: PAD }, async (game) => {
       const pad = (call) => game.session.evaluate(`testPad.${call}`);
       const listened = (count) => waitUntil(async () => (await pad('counts()')).listeners === count,
         5000, 50);
@@ -669,7 +718,7 @@ describe('Gamepad', () => {
       const unseen = await pad('counts()');
       await sleep(300);
       assert.equal((await pad('counts()')).reads, unseen.reads, 'a pad read while not listened for');
-      await waitBox(game, 45000);
+      await waitBox(game, FAST_GAME_MS);
       assert.ok(await listened(2), 'no listener for pads once the game was over');
 
       // The pad's Start chooses the result box's OK, and A after it Start.
@@ -686,6 +735,21 @@ describe('Gamepad', () => {
         'A started the next game');
       const [cols, rows] = await game.ball(await game.firstFrame());
       assert.deepEqual([cols[0], rows[0]], [20, 12], 'the next game starts at rest');
+      await pad(`button(0, ${A}, false)`);
+      assert.equal((await pad('counts()')).listeners, 2, 'a connected pad no longer listened for');
+    }));
+
+  // Steering for seconds: a game on the real clock, which lasts long enough.
+  it('lets go of held directions when a pad comes or goes',
+    () => withGame({ init: PAD }, async (game) => {
+      const pad = (call) => game.session.evaluate(`testPad.${call}`);
+      const listened = (count) => waitUntil(async () => (await pad('counts()')).listeners === count,
+        5000, 50);
+
+      // A game started with A on a connected pad, which keeps the page listening.
+      await pad('connect(0)');
+      await pad(`button(0, ${A}, true)`);
+      await game.firstFrame();
       await pad(`button(0, ${A}, false)`);
       assert.equal((await pad('counts()')).listeners, 2, 'a connected pad no longer listened for');
 
