@@ -3,16 +3,15 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TORVIMO_FORM_CONVERTER ${CMAKE_CURRENT_LIST_DIR}/form_description.py)
 
-#   torvimo_form_description(TARGET DESCRIPTION json CLASS class HEADER header
-#                            [NOTIFY method...] [KEY method...])
-# HEADER declares CLASS; NOTIFY and KEY are the handler methods the description may name,
-# those that take the sender alone and the key handlers.
+#   torvimo_form_description(TARGET DESCRIPTION json HEADER header)
+# HEADER declares the class the description names, with its components and handlers.
 function(torvimo_form_description target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;CLASS;HEADER" "NOTIFY;KEY")
-    set(output ${CMAKE_CURRENT_BINARY_DIR}/${arg_CLASS}_description.cpp)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;HEADER" "")
+    get_filename_component(name ${arg_DESCRIPTION} NAME_WE)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_description.cpp)
     add_custom_command(OUTPUT ${output}
         COMMAND ${Python3_EXECUTABLE} ${TORVIMO_FORM_CONVERTER} ${arg_DESCRIPTION} ${output}
-                --class ${arg_CLASS} --header ${arg_HEADER} --notify ${arg_NOTIFY} --key ${arg_KEY}
+                --header ${arg_HEADER}
         DEPENDS ${arg_DESCRIPTION} ${TORVIMO_FORM_CONVERTER}
         COMMENT "Compiling the window description ${arg_DESCRIPTION}"
         VERBATIM)
