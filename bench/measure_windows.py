@@ -96,8 +96,8 @@ def main():
             # A persistent server stands in for a desktop session where Wine is already up.
             keeper = subprocess.Popen(["wineserver", "-f", "-p"], env=prefix.env)
             warm = startup(["wine", exe], prefix.env, runs + 1, lambda: time.sleep(0.5))[1:]
-            win_game = game(["wine", os.path.join(build_win, "tests", "windows",
-                                                  "torvimo_measured.exe")], prefix.env)
+            win_game = game(["wine", os.path.join(build_win, "bench", "torvimo_measured.exe")],
+                            prefix.env)
             subprocess.run(["wineserver", "-k"], env=prefix.env)
             keeper.wait()
         linux = startup([os.path.join(build, "torvimo")], linux_env, runs, lambda: None)

@@ -21,7 +21,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CHROMIUM, CHROMIUM_FLAGS, FIREFOX, VIEW, open } from '../tests/web/engines.mjs';
-import { serve, sleep, waitUntil } from '../tests/web/harness.mjs';
+import { LOG_KEEPER, serve, sleep, waitUntil } from '../tests/web/harness.mjs';
 import { emulate, Fingers } from '../tests/web/mobile.helpers.mjs';
 
 const TICKS = Number(process.env.CLK_TCK ?? 100);
@@ -77,15 +77,6 @@ const REPORTER = `
     navigator.sendBeacon("report", JSON.stringify({run, ready}));
     setTimeout(() => { location.search = "?run=" + (run + 1); }, 500);
   }).observe(root, {attributes: true, attributeFilter: ["data-state"]});
-})();
-`;
-
-// Keeps what the page logs, for engines whose driver does not pass the console on.
-const LOG_KEEPER = `
-(() => {
-  const kept = window.__torvimoLog = [];
-  const log = console.log.bind(console);
-  console.log = (...args) => { kept.push(args.join(" ")); log(...args); };
 })();
 `;
 

@@ -43,6 +43,8 @@ if(NOT Python3_Interpreter_FOUND)
 endif()
 torvimo_build_if_found(BUILD_TESTING "tests" ${missing})
 include(CTest)
+option(TORVIMO_END_TO_END "The tests of the built programs, not only of the rules and the window"
+    ON)
 
 set(missing)
 if(NOT WIN32)

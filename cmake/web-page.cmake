@@ -4,7 +4,7 @@
 #              be served
 #   file/      one index.html holding all of it, which also plays from file://
 #   torvimo-<version>-web.zip  that file
-#   measured/  the page with the measuring build of bench/measured_main.cpp, which prints its
+#   measured/  the page with the measuring build of support/measured_main.cpp, which prints its
 #              figures to the browser's console
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # Debian's terser makes the page's own scripts smaller; it runs on node, which does not
@@ -48,8 +48,6 @@ endfunction()
 
 torvimo_served_page(torvimo page)
 
-add_executable(torvimo_measured ${PROJECT_SOURCE_DIR}/bench/measured_main.cpp)
-target_link_libraries(torvimo_measured PRIVATE torvimo_app)
 torvimo_served_page(torvimo_measured measured)
 
 # From file:// a page may not fetch its .wasm: this build carries it in its script.

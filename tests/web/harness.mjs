@@ -228,7 +228,8 @@ export async function serve(root, init = null, report = null) {
 }
 
 // Keeps what the page logs in window.__torvimoLog, the same way in every engine, as W3C
-// WebDriver passes no console on.
+// WebDriver passes no console on; the tests and the benchmarks' runs (bench/web_runs.mjs) read
+// it there.
 export const LOG_KEEPER = `
 (() => {
   const kept = window.__torvimoLog = [];
@@ -237,7 +238,7 @@ export const LOG_KEEPER = `
 })();
 `;
 
-// The line the measuring page (bench/measured_main.cpp) logs at the end of a game, once the
+// The line the measuring page (support/measured_main.cpp) logs at the end of a game, once the
 // page has logged it: its figures by name, as numbers.
 export async function measuredFigures(evaluate) {
   const line = await waitUntil(async () => (await evaluate('window.__torvimoLog'))

@@ -1,6 +1,6 @@
 // A whole game on an emulated phone on the real clock, started by the thumb's Start and
 // steered by a finger on the pad: 30 s from Start to the result box and a frame tick for each
-// 30 ms of it, by the figures the measuring page (bench/measured_main.cpp) logs.
+// 30 ms of it, by the figures the measuring page (support/measured_main.cpp) logs.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';

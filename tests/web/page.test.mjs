@@ -20,7 +20,7 @@ const PAGE = join(BUILD, 'page');
 // The page of the game whose clock runs fast (tests/fast_clock_main.cpp: each of the 30 seconds
 // lasts 200 ms), for the cases that wait for a game's end but are not about time.
 const FAST = join(BUILD, 'fast');
-// The page of the game with a tick counter (bench/measured_main.cpp), which logs the game's
+// The page of the game with a tick counter (support/measured_main.cpp), which logs the game's
 // own length and ticks: the cases about time.
 const MEASURED = join(BUILD, 'measured');
 // A game on the fast page ends within this, with room for a loaded machine.

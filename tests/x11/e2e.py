@@ -4,7 +4,7 @@ the Linux program, or the Windows one (torvimo.exe), which then runs under Wine 
 prefix of its own. Both get the same checks; where the Windows window differs (its frame,
 its class name, its whole-number scaling) the difference is measured, not skipped.
 
-GameLength and KeyFlood run the game with a tick counter (bench/measured_main.cpp), built
+GameLength and KeyFlood run the game with a tick counter (support/measured_main.cpp), built
 beside the game, whose path is in TORVIMO_MEASURED: it prints the game's own length from Start
 to the result and its frame ticks. They are the cases about time, on the real clock; the
 others may be given the test build whose clock runs fast (tests/fast_clock_main.cpp)."""
