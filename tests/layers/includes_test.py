@@ -3,7 +3,9 @@ reach, naming the file, the line and the header. At the bottom display/, the dra
 the neutral platform/, the components, and on that each backend (platform/qt, platform/win32,
 platform/web), none of which knows another; beside platform/ the rules, game/, which uses
 only the drawing and the toolkit-free run-time helpers of platform/rtl.h; app/ on top of all.
-Includes within one folder are its own affair.
+Above the program, support/ holds what the tests and the benchmarks share;
+tests/ and bench/ each use it and the program, never each other. Includes within one folder
+are its own affair.
 
     includes_test.py SOURCE_DIR
 """
@@ -13,13 +15,19 @@ import re
 import sys
 
 BACKENDS = ("platform/qt", "platform/win32", "platform/web")
+PROGRAM = ("app", "game", "platform", *BACKENDS, "display")
 # What each folder's sources may include beside their own folder: folders, or single headers.
 MAY_INCLUDE = {
     "display": (),
     "platform": ("display",),
     **{backend: ("platform", "display") for backend in BACKENDS},
     "game": ("display", "platform/rtl.h"),
-    "app": ("game", "platform", *BACKENDS, "display"),
+    "app": PROGRAM[1:],
+    "support": PROGRAM,
+    "bench": ("support", *PROGRAM),
+    "tests": ("support", *PROGRAM),
+    "tests/fuzz": ("tests", "support", *PROGRAM),
+    "tests/web_backend": ("tests", "support", *PROGRAM),
 }
 SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]+)[>"]')
@@ -39,8 +47,10 @@ def climbs(root):
     """Each include that reaches out of bounds, as a line to show."""
     found = []
     for top in {folder.split("/")[0] for folder in MAY_INCLUDE}:
-        for folder, _, files in os.walk(os.path.join(root, top)):
+        for folder, folders, files in os.walk(os.path.join(root, top)):
             folder = os.path.relpath(folder, root)
+            # The web tests' installed packages.
+            folders[:] = [name for name in folders if name != "node_modules"]
             for name in sorted(files):
                 if not name.endswith(SOURCES):
                     continue
