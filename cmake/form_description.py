@@ -14,6 +14,7 @@ number's fraction.
 """
 
 import argparse
+import collections
 import json
 import json.decoder
 import json.scanner
@@ -38,12 +39,8 @@ class Fault(Exception):
         self.at = at
 
 
-class Node:
-    """A value of the description and the index in the text where it starts."""
-
-    def __init__(self, value, at):
-        self.value = value
-        self.at = at
+# A value of the description and the index in the text where it starts.
+Node = collections.namedtuple("Node", "value at")
 
 
 class NotANumber(str):
@@ -55,7 +52,8 @@ def parse(text):
     decoder = json.JSONDecoder(parse_constant=NotANumber)
     depth = 0
 
-    # Wraps the standard reader's own scanner, which it hands each object and array it reads.
+    # The standard reader's Python scanner hands itself to the readers of objects and arrays,
+    # which read their values with it: wrapped, it notes where each value starts.
     def located(scan):
         def scan_located(s, at):
             nonlocal depth
