@@ -607,5 +607,27 @@ TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn)
     }
 }
 
+// An exception a handler throws is reported in an error box, and the window takes input
+// again once it has closed.
+TEST_F(InputTest, AHandlersErrorIsReportedInAnErrorBox)
+{
+    form.Go->OnClick = [](TComponent *) { throw EOutOfResources("Not enough timers available."); };
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        QMessageBox *box = OpenBox();
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    form.Go->Click();
+    EXPECT_EQ(text, QStringLiteral("Not enough timers available."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_FALSE(MessageBoxOpen());
+    EXPECT_EQ(heard([&] { form.KeyDown(keys::VK_UP, 0); }),
+              std::vector<std::string>{"FormKeyDown 38 0"});
+}
+
 } // namespace
 } // namespace torvimo
