@@ -3,8 +3,8 @@
 // key held on a keyboard does; Start chooses the menu's Start, or the result box's OK, and is
 // greyed as the menu's Start is. Both reach the window as a gamepad does (Module.hold and
 // Module.confirm, once the game is loaded). A desktop with a mouse never shows it, and its
-// page stays as it was. Every browser with touch and WebAssembly reads
-// this script's syntax; one without WebAssembly has said so before it.
+// page stays as it was. Every browser with touch and WebAssembly reads this script's syntax;
+// one without WebAssembly has said so before it.
 'use strict';
 const TorvimoPad = {
   // The arrow keys by their bit in a set of held directions; the window knows the key of
