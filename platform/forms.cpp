@@ -70,11 +70,8 @@ void TForm::KeyUp(std::uint16_t key, TShiftState shift)
 
 void TForm::Hold(std::uint16_t key, bool down)
 {
-    const auto at = std::find(held_.begin(), held_.end(), key);
-    if (down && at == held_.end())
-        held_.push_back(key);
-    if (!down && at != held_.end())
-        held_.erase(at);
+    if (key < held_.size())
+        held_[key] = down;
     if (down)
         KeyDown(key, 0);
     else
@@ -104,9 +101,10 @@ void TForm::clicked(const TMenuItem &item)
 {
     if (&item != DefaultCommand())
         return;
-    // A copy: a handler may let go of keys.
-    for (const std::uint16_t key : std::vector(held_))
-        KeyDown(key, 0);
+    for (std::uint16_t key = 0; key < held_.size(); ++key) {
+        if (held_[key])
+            KeyDown(key, 0);
+    }
 }
 
 void TForm::setWindow(std::string_view name, std::string_view caption, TBorderStyle borderStyle,

@@ -5,6 +5,7 @@
 #include "components.h"
 #include "description.h"
 
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,8 +112,8 @@ private:
     bool main_ = false;
     TMainMenu *menu_ = nullptr;
     std::vector<TImage *> clientImages_;
-    // The keys that sources without repeat hold down.
-    std::vector<std::uint16_t> held_;
+    // The keys that sources without repeat hold down, by their virtual-key codes.
+    std::bitset<256> held_;
     // Declared before the components, so that the window outlives them.
     std::unique_ptr<Native> native_;
     std::vector<std::unique_ptr<TComponent>> components_;
