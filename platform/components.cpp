@@ -1,7 +1,5 @@
 #include "components.h"
 
-#include "forms.h"
-
 #include <algorithm>
 
 namespace torvimo {
@@ -11,17 +9,6 @@ TComponent::TComponent(std::string name)
 {}
 
 TComponent::~TComponent() = default;
-
-void RunHandler(const std::function<void()> &handler)
-{
-    if (!handler)
-        return;
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        TApplication::ShowException(error);
-    }
-}
 
 void TMenuItem::setCaption(std::string caption)
 {
@@ -45,16 +32,6 @@ void TMenuItem::setAccessibleName(std::string name)
     applyAccessibleName();
 }
 
-void TMenuItem::Click()
-{
-    if (!enabled_)
-        return;
-    RunHandler([this] {
-        if (OnClick)
-            OnClick(this);
-    });
-}
-
 TMainMenu::TMainMenu(std::string name, TForm &form)
     : TComponent(std::move(name))
     , form_(form)
@@ -63,6 +40,7 @@ TMainMenu::TMainMenu(std::string name, TForm &form)
 TMenuItem &TMainMenu::Add(std::string name)
 {
     items_.push_back(std::make_unique<TMenuItem>(std::move(name), *this));
+    items_.back()->menu_ = this;
     return *items_.back();
 }
 

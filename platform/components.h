@@ -45,7 +45,7 @@ using TNotifyEvent = std::function<void(TComponent *Sender)>;
 using TKeyEvent = std::function<void(TComponent *Sender, std::uint16_t &Key, TShiftState Shift)>;
 
 // Runs a handler; an exception it throws is reported by the application's error box and
-// goes no further, so the message loop carries on.
+// goes no further, so the message loop carries on. Defined with the application object.
 void RunHandler(const std::function<void()> &handler);
 
 class EOutOfResources : public std::runtime_error
@@ -55,7 +55,8 @@ public:
 };
 
 // A top-level entry of a menu bar. A disabled entry fires no click, neither from the menu
-// nor from its shortcut. Captions are UTF-8; "&" marks the access key.
+// nor from its shortcut, and no entry does while a message box is open. Captions are UTF-8;
+// "&" marks the access key.
 class TMenuItem : public TComponent
 {
 public:
@@ -74,7 +75,8 @@ public:
 
     TNotifyEvent OnClick;
 
-    // Chooses the entry as the menu bar or its shortcut would: nothing when disabled.
+    // Chooses the entry as the menu bar or its shortcut would: nothing when disabled or while
+    // a message box is open.
     void Click();
 
     // What a screen reader calls the entry when its caption alone does not say what it
@@ -86,6 +88,8 @@ public:
     Native &native() const { return *native_; }
 
 private:
+    friend class TMainMenu;
+
     void applyCaption();        // backend
     void applyEnabled();        // backend
     void applyAccessibleName(); // backend
@@ -94,6 +98,7 @@ private:
     std::string accessibleName_;
     bool enabled_ = true;
     TShortCut shortCut_ = 0;
+    TMainMenu *menu_ = nullptr;
     std::unique_ptr<Native> native_;
 };
 

@@ -1,4 +1,5 @@
-// Modal message boxes titled with the application's title.
+// Modal message boxes titled with the application's title, and their hold on the windows'
+// input.
 #pragma once
 
 #include <initializer_list>
@@ -6,15 +7,26 @@
 
 namespace torvimo {
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum TMsgDlgType { mtError, mtCustom };
+enum TMsgDlgBtn { mbOK };
+enum TModalResult { mrOk = 1 };
 
-// Shows msg (UTF-8) centred on the screen and waits until the player closes the box; no
-// other window of the program takes input meanwhile. A carriage return breaks the line;
-// mtCustom shows no icon. The first button is the default one; Escape chooses Cancel or No
-// where there is one, else the only button. Returns the chosen button's result.
+// Shows msg (UTF-8) centred on the screen with its one OK button, the default one, which
+// Escape chooses too, and waits until the player closes the box. A carriage return breaks
+// the line; mtCustom shows no icon. Returns mrOk.
 int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-               int helpContext); // backend
+               int helpContext);
+
+// Whether a message box is open. Until the last one closes no window takes a key, a shortcut
+// or a menu choice, whatever it comes from.
+bool MessageBoxOpen();
+
+// Shows the box. True once the player has closed it; false where the toolkit cannot wait for
+// the player (a page), and the box stays open: the backend then calls MessageBoxClosed() when
+// it closes.
+bool ShowMessageBox(const std::string &msg, TMsgDlgType type); // backend
+void MessageBoxClosed();
+// Chooses the open box's OK, as the player would.
+void ChooseMessageBoxOK(); // backend
 
 } // namespace torvimo

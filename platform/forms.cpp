@@ -24,24 +24,31 @@ void TForm::setClientHeight(int height)
     alignClients();
 }
 
-TComponent *TForm::FindComponent(std::string_view name) const
+void RunHandler(const std::function<void()> &handler)
 {
-    for (const auto &component : components_) {
-        if (component->Name() == name)
-            return component.get();
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
     }
-    if (menu_) {
-        for (const auto &item : menu_->Items()) {
-            if (item->Name() == name)
-                return item.get();
-        }
-    }
-    return nullptr;
+}
+
+void TMenuItem::Click()
+{
+    if (!enabled_ || MessageBoxOpen())
+        return;
+    RunHandler([this] {
+        if (OnClick)
+            OnClick(this);
+    });
+    menu_->form().clicked(*this);
 }
 
 void TForm::KeyDown(std::uint16_t key, TShiftState shift)
 {
-    if (key == 0)
+    if (key == 0 || MessageBoxOpen())
         return;
     if (menu_ && menu_->IsShortCut(ShortCut(key, shift)))
         return;
@@ -53,12 +60,51 @@ void TForm::KeyDown(std::uint16_t key, TShiftState shift)
 
 void TForm::KeyUp(std::uint16_t key, TShiftState shift)
 {
-    if (key == 0)
+    if (key == 0 || MessageBoxOpen())
         return;
     RunHandler([&] {
         if (OnKeyUp)
             OnKeyUp(this, key, shift);
     });
+}
+
+void TForm::Hold(std::uint16_t key, bool down)
+{
+    if (key < held_.size())
+        held_[key] = down;
+    if (down)
+        KeyDown(key, 0);
+    else
+        KeyUp(key, 0);
+}
+
+void TForm::Confirm()
+{
+    if (MessageBoxOpen())
+        ChooseMessageBoxOK();
+    else if (TMenuItem *command = DefaultCommand())
+        command->Click();
+}
+
+TMenuItem *TForm::DefaultCommand() const
+{
+    if (!menu_)
+        return nullptr;
+    for (const auto &item : menu_->Items()) {
+        if (item->ShortCut() != 0)
+            return item.get();
+    }
+    return nullptr;
+}
+
+void TForm::clicked(const TMenuItem &item)
+{
+    if (&item != DefaultCommand())
+        return;
+    for (std::uint16_t key = 0; key < held_.size(); ++key) {
+        if (held_[key])
+            KeyDown(key, 0);
+    }
 }
 
 void TForm::setWindow(std::string_view name, std::string_view caption, TBorderStyle borderStyle,

@@ -5,6 +5,7 @@
 #include "components.h"
 #include "description.h"
 
+#include <bitset>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,6 @@ public:
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
 
-    TComponent *FindComponent(std::string_view name) const;
-
     // Builds the window from the description of its class (or of a class it derives from):
     // the components in declaration order, each stored in its member, then the window's
     // settings, then Loaded(), then OnCreate.
@@ -59,11 +58,23 @@ public:
     // first time.
     void Show(); // backend
 
-    // What the backend calls with each key that reaches the window: shortcuts of the menu
-    // first, then the key events. An auto-repeated press counts as a press; a backend drops
-    // auto-repeat releases so that a held key reads as held.
+    // The window's input, the one way in for every source; while a message box is open the
+    // window takes none of it.
+    //
+    // A key from a keyboard: shortcuts of the menu first, then the key events. An
+    // auto-repeated press counts as a press; a backend drops auto-repeat releases so that a
+    // held key reads as held.
     void KeyDown(std::uint16_t key, TShiftState shift);
     void KeyUp(std::uint16_t key, TShiftState shift);
+    // A key held or let go by a source that does not repeat it, such as a touch pad or a
+    // gamepad. Start lets go of the steering keys, and a keyboard's repeat presses a held
+    // key again soon; such a source has none, so the window presses the keys it holds again
+    // each time the default command has run.
+    void Hold(std::uint16_t key, bool down);
+    // The one button of such a source: the open message box's OK, else the default command.
+    void Confirm();
+    // The window's default command: the first menu entry with a shortcut, if any.
+    TMenuItem *DefaultCommand() const;
 
     class Native;
     Native &native() const { return *native_; }
@@ -74,6 +85,7 @@ protected:
 
 private:
     friend class TApplication;
+    friend class TMenuItem;
 
     void setWindow(std::string_view name, std::string_view caption, TBorderStyle borderStyle,
                    TBorderIcons borderIcons, TPosition position, const FontDescription &font);
@@ -84,6 +96,8 @@ private:
     // Shows the settings on the window, then runs Loaded() and OnCreate.
     void created(int clientWidth, int clientHeight);
     void alignClients();
+    // An entry's click ran its handler.
+    void clicked(const TMenuItem &item);
 
     void applyWindow();     // backend: caption, border, icons, font and menu bar
     void applyClientSize(); // backend
@@ -98,6 +112,8 @@ private:
     bool main_ = false;
     TMainMenu *menu_ = nullptr;
     std::vector<TImage *> clientImages_;
+    // The keys that sources without repeat hold down, by their virtual-key codes.
+    std::bitset<256> held_;
     // Declared before the components, so that the window outlives them.
     std::unique_ptr<Native> native_;
     std::vector<std::unique_ptr<TComponent>> components_;

@@ -1,5 +1,6 @@
 // The real window on the offscreen platform: its menu bar, its keys and its frames.
 #include "canvas_surface.h"
+#include "dialogs.h"
 #include "form1.h"
 #include "native.h"
 #include "probe_form.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <tuple>
 
 namespace torvimo {
 namespace {
@@ -276,7 +279,6 @@ TEST(WindowDescription, BuildsTheWindowItDescribes)
     EXPECT_EQ(form.Go->ShortCut(), scCtrl | 'G');
     EXPECT_TRUE(form.Go->Enabled());
     EXPECT_FALSE(form.Off->Enabled());
-    EXPECT_EQ(form.FindComponent("Off"), form.Off);
     // Components are made in declaration order: the later image lies above the earlier.
     const QObjectList shown = form.native().client->children();
     EXPECT_LT(shown.indexOf(form.Back->native().view), shown.indexOf(form.Front->native().view));
@@ -290,6 +292,91 @@ TEST(WindowDescription, BuildsTheWindowItDescribes)
     form.KeyUp(keys::VK_LEFT, 0);
     EXPECT_EQ(form.heard, (std::vector<std::string>{"Tick from Clock", "Tick from Go",
                                                     "Tick from Go", "FormKeyDown 37 1"}));
+}
+
+// A form that notes its key-ups too, and the window's input in every form it takes.
+class InputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form.Create(TProbeForm::Description);
+        form.OnKeyUp = [this](TComponent *, std::uint16_t &key, TShiftState shift) {
+            form.heard.push_back("FormKeyUp " + std::to_string(key) + " " + std::to_string(shift));
+        };
+    }
+
+    // What the window heard from one input.
+    std::vector<std::string> heard(const std::function<void()> &input)
+    {
+        form.heard.clear();
+        input();
+        return form.heard;
+    }
+
+    TProbeForm form;
+};
+
+TEST_F(InputTest, AMessageBoxHoldsEveryInputUntilItCloses)
+{
+    using Heard = std::vector<std::string>;
+    const std::vector<std::tuple<const char *, std::function<void()>, Heard>> cases = {
+        {"key down", [&] { form.KeyDown(keys::VK_LEFT, ssShift); }, {"FormKeyDown 37 1"}},
+        {"key up", [&] { form.KeyUp(keys::VK_LEFT, ssShift); }, {"FormKeyUp 37 1"}},
+        {"shortcut", [&] { form.KeyDown('G', ssCtrl); }, {"Tick from Go"}},
+        {"menu click", [&] { form.Go->Click(); }, {"Tick from Go"}},
+        {"held", [&] { form.Hold(keys::VK_DOWN, true); }, {"FormKeyDown 40 0"}},
+        {"let go", [&] { form.Hold(keys::VK_DOWN, false); }, {"FormKeyUp 40 0"}},
+        {"default command", [&] { form.Confirm(); }, {"Tick from Go"}},
+    };
+    for (const auto &[what, input, expected] : cases)
+        EXPECT_EQ(heard(input), expected) << what << " before the box";
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = MessageBoxOpen();
+        // The default command is the last case: with a box open it is the box's OK.
+        for (std::size_t i = 0; i + 1 < cases.size(); ++i) {
+            const auto &[what, input, expected] = cases[i];
+            EXPECT_EQ(heard(input), Heard()) << what << " with the box open";
+        }
+        EXPECT_EQ(heard([&] { form.Confirm(); }), Heard()) << "confirm chose the box's OK";
+    });
+    EXPECT_EQ(MessageDlg("Shown", mtCustom, {mbOK}, 0), mrOk);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(MessageBoxOpen()) << "the box's OK closed it";
+
+    for (const auto &[what, input, expected] : cases)
+        EXPECT_EQ(heard(input), expected) << what << " once the box closed";
+}
+
+// A source without repeat presses its held keys again after Start, however Start is chosen;
+// a keyboard's own repeat does that for its keys.
+TEST_F(InputTest, HeldKeysArePressedAgainOnceTheDefaultCommandHasRun)
+{
+    EXPECT_EQ(form.DefaultCommand(), form.Go);
+    form.Hold(keys::VK_RIGHT, true);
+    form.Hold(keys::VK_UP, true);
+    form.Hold(keys::VK_UP, false);
+    form.KeyDown(keys::VK_LEFT, 0);
+    const std::vector<std::string> started = {"Tick from Go", "FormKeyDown 39 0"};
+    EXPECT_EQ(heard([&] { form.Confirm(); }), started) << "confirm";
+    EXPECT_EQ(heard([&] { form.Go->Click(); }), started) << "menu";
+    EXPECT_EQ(heard([&] { form.KeyDown('G', ssCtrl); }), started) << "shortcut";
+    EXPECT_EQ(heard([&] { form.Off->Click(); }), std::vector<std::string>()) << "a disabled entry";
+    form.Go->setEnabled(false);
+    EXPECT_EQ(heard([&] { form.Confirm(); }), std::vector<std::string>()) << "a disabled command";
+
+    // A key held while a box is open is held once the box has closed.
+    form.Go->setEnabled(true);
+    form.Hold(keys::VK_RIGHT, false);
+    QTimer::singleShot(0, [&] {
+        form.Hold(keys::VK_DOWN, true);
+        ChooseMessageBoxOK();
+    });
+    MessageDlg("Shown", mtCustom, {mbOK}, 0);
+    EXPECT_EQ(heard([&] { form.Confirm(); }),
+              (std::vector<std::string>{"Tick from Go", "FormKeyDown 40 0"}));
 }
 
 // The name and value that screen readers get for each thing in the window's tree.
@@ -518,6 +605,28 @@ TEST_F(FormTest, ResultBoxClosesWithEscapeAndReturn)
         EXPECT_TRUE(closed);
         EXPECT_EQ(OpenBox(), nullptr);
     }
+}
+
+// An exception a handler throws is reported in an error box, and the window takes input
+// again once it has closed.
+TEST_F(InputTest, AHandlersErrorIsReportedInAnErrorBox)
+{
+    form.Go->OnClick = [](TComponent *) { throw EOutOfResources("Not enough timers available."); };
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        QMessageBox *box = OpenBox();
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    form.Go->Click();
+    EXPECT_EQ(text, QStringLiteral("Not enough timers available."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_FALSE(MessageBoxOpen());
+    EXPECT_EQ(heard([&] { form.KeyDown(keys::VK_UP, 0); }),
+              std::vector<std::string>{"FormKeyDown 38 0"});
 }
 
 } // namespace

@@ -20,43 +20,8 @@ namespace torvimo {
 
 namespace {
 
-QMessageBox::Icon iconOf(TMsgDlgType type)
-{
-    switch (type) {
-    case mtWarning:
-        return QMessageBox::Warning;
-    case mtError:
-        return QMessageBox::Critical;
-    case mtInformation:
-        return QMessageBox::Information;
-    case mtConfirmation:
-        return QMessageBox::Question;
-    case mtCustom:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-struct ButtonKind
-{
-    QMessageBox::StandardButton standard;
-    TModalResult result;
-};
-
-ButtonKind buttonOf(TMsgDlgBtn button)
-{
-    switch (button) {
-    case mbYes:
-        return {QMessageBox::Yes, mrYes};
-    case mbNo:
-        return {QMessageBox::No, mrNo};
-    case mbOK:
-        return {QMessageBox::Ok, mrOk};
-    case mbCancel:
-        break;
-    }
-    return {QMessageBox::Cancel, mrCancel};
-}
+// The box being shown, if any.
+QPointer<QMessageBox> shownBox;
 
 // Where the box keeps a fixed size and a window system may still impose another one, it
 // follows the imposed size.
@@ -174,6 +139,7 @@ private:
 // box is open.
 void runModal(QMessageBox &box)
 {
+    const QPointer<QMessageBox> outer = std::exchange(shownBox, &box);
     // The box belongs to the main window, whatever had the focus when it came up, so that
     // window managers keep it above that window.
     const TForm *main = Application ? Application->MainForm() : nullptr;
@@ -222,12 +188,12 @@ void runModal(QMessageBox &box)
     loop.exec();
     handBack();
     box.hide();
+    shownBox = outer;
 }
 
 } // namespace
 
-int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-               int)
+bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
 {
     // Plain-text labels do not break at a lone carriage return; the text itself keeps them.
     QString shown = QString::fromUtf8(msg.data(), static_cast<qsizetype>(msg.size()));
@@ -236,7 +202,7 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
 
     const QString title = Application ? QString::fromStdString(Application->Title())
                                       : QApplication::applicationDisplayName();
-    MessageBox box(iconOf(type), title, shown);
+    MessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::NoIcon, title, shown);
     // In the face of the window it speaks for, which serves the Japanese texts: the box's
     // own default would fall back to a second Japanese face, mapped only for it.
     const QWidget *owner = QApplication::activeWindow();
@@ -245,28 +211,19 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
     if (owner)
         box.setFont(owner->font());
     box.setTextFormat(Qt::PlainText);
-    QAbstractButton *first = nullptr;
-    for (const TMsgDlgBtn button : buttons) {
-        QAbstractButton *added = box.addButton(buttonOf(button).standard);
-        added->setIcon(QIcon()); // plain text buttons, as on every other desktop
-        if (!first)
-            first = added;
-    }
-    if (!first)
-        first = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(qobject_cast<QPushButton *>(first));
-    // Escape takes the Cancel or No button where there is one, else the only button.
-    if (buttons.size() <= 1)
-        box.setEscapeButton(first);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setIcon(QIcon()); // plain text buttons, as on every other desktop
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
     WidenForTitle(box);
     runModal(box);
+    return true;
+}
 
-    const QAbstractButton *clicked = box.clickedButton();
-    for (const TMsgDlgBtn button : buttons) {
-        if (clicked && clicked == box.button(buttonOf(button).standard))
-            return buttonOf(button).result;
-    }
-    return clicked ? mrOk : mrCancel;
+void ChooseMessageBoxOK()
+{
+    if (shownBox && shownBox->defaultButton())
+        shownBox->defaultButton()->click();
 }
 
 } // namespace torvimo

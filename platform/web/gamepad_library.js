@@ -1,9 +1,13 @@
 // Gamepads of the standard mapping steer as the arrow keys do: the d-pad and the left stick,
-// past half way on an axis, hold the arrows (eight ways), and Start or A chooses the open
+// past half way on an axis, hold the arrows (eight ways), and Start or A confirms: the open
 // box's OK, else the window's default command. The pads are read once a frame, and only
-// while one is connected: the browser has no events for their buttons. The page listens for
-// pads only while one is connected or one could choose the default command (see
-// web_gamepad.cpp).
+// while one is connected: the browser has no events for their buttons.
+//
+// A browser that a page listens to for pads polls its devices many times a second whether a
+// pad is there or not, at a cost in CPU that is no small part of a whole game's. So the page
+// listens for pads only while one is connected or one could choose the default command: while
+// a game is played with no pad connected nobody listens, and a pad that comes then is seen as
+// soon as the default command can be chosen again.
 mergeInto(LibraryManager.library, {
   $TorvimoPads: {
     // Bit i stands for the arrow of virtual-key code 37 + i: left, up, right, down; these are
@@ -55,7 +59,8 @@ mergeInto(LibraryManager.library, {
 
     changed: function () {
       var state = TorvimoPads.read();
-      _torvimo_pad_release();
+      // Every arrow lets go, whatever holds it, as its key-up may never come.
+      for (var i = 0; i < 4; i++) _torvimo_input_hold(37 + i, 0);
       TorvimoPads.held = 0;
       TorvimoPads.stale = state.held;
       if (state.any && !TorvimoPads.polling) {
@@ -77,14 +82,10 @@ mergeInto(LibraryManager.library, {
       TorvimoPads.held = now;
       // Arrows let go before others go down, as fingers move from one to the next.
       for (var i = 0; i < 4; i++)
-        if (was & ~now & (1 << i)) _torvimo_pad_arrow(37 + i, 0);
+        if (was & ~now & (1 << i)) _torvimo_input_hold(37 + i, 0);
       for (i = 0; i < 4; i++)
-        if (now & ~was & (1 << i)) _torvimo_pad_arrow(37 + i, 1);
-      if (state.confirm && !TorvimoPads.confirm) {
-        var box = document.getElementById('MessageDlg');
-        if (box && box.open) box.querySelector('button').click();
-        else _torvimo_pad_confirm();
-      }
+        if (now & ~was & (1 << i)) _torvimo_input_hold(37 + i, 1);
+      if (state.confirm && !TorvimoPads.confirm) _torvimo_input_confirm();
       TorvimoPads.confirm = state.confirm;
       requestAnimationFrame(TorvimoPads.poll);
     }
@@ -92,12 +93,10 @@ mergeInto(LibraryManager.library, {
 
   torvimo_pads_watch__deps: ['$TorvimoPads'],
   torvimo_pads_watch: function () {
-    TorvimoPads.listen();
-  },
-
-  torvimo_pads_wanted__deps: ['$TorvimoPads'],
-  torvimo_pads_wanted: function (wanted) {
-    TorvimoPads.wanted = !!wanted;
+    addEventListener('torvimocommand', function (event) {
+      TorvimoPads.wanted = event.detail;
+      TorvimoPads.listen();
+    });
     TorvimoPads.listen();
   }
 });

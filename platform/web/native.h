@@ -15,16 +15,6 @@ namespace web {
 // A page element made by the page library, by its number there.
 using Element = int;
 
-// Whether a message box of ours is open in the page: the window then takes no input.
-bool MessageBoxOpen();
-
-// Starts reading the browser's gamepads whenever one is connected.
-void WatchPads();
-
-// A menu entry was enabled or greyed: the browser is asked for pads only while a pad can
-// choose the window's default command, or while one is connected.
-void UpdatePadWatch();
-
 // The page went out of sight or came back: running timers pause, and go on from where they
 // stood.
 void SetPageHidden(bool hidden);
@@ -42,7 +32,7 @@ void torvimo_form_client_size(web::Element form, int width, int height);
 void torvimo_form_show(web::Element form);
 void torvimo_form_destroy(web::Element form);
 
-// A menu bar entry; a click on it, while no message box is open, calls torvimo_menu_click.
+// A menu bar entry; a click on it calls torvimo_menu_click.
 web::Element torvimo_menu_item_create(web::Element menuBar, const char *id, void *item);
 // The caption as shown, with the access key's character (from accessIndex, in bytes of the
 // UTF-8 text; -1 for none) underlined.
@@ -62,18 +52,21 @@ void torvimo_image_put(web::Element image, const std::uint32_t *rgba, int left, 
 void torvimo_element_label(web::Element element, const char *label);
 void torvimo_element_remove(web::Element element);
 
-// Shows a modal box in the page, or queues it behind the open one. error: the box reports an
-// error. A carriage return breaks the line.
+// Shows a modal box in the page, or queues it behind the open one; each calls
+// torvimo_message_box_closed when it closes. error: the box reports an error. A carriage
+// return breaks the line.
 void torvimo_message_box(const char *title, const char *text, int error);
-int torvimo_message_box_open();
+// Chooses the OK of the box on show.
+void torvimo_message_box_ok();
 
+// Tells the page's controls whether the window's default command can be chosen.
+void torvimo_command_enabled(int enabled);
 // Starts reading the browser's gamepads whenever one is connected (gamepad_library.js); they
-// call torvimo_pad_arrow, torvimo_pad_release and torvimo_pad_confirm. wanted: whether the
-// page listens for pads that come when none is connected.
+// hold keys with torvimo_input_hold and choose with torvimo_input_confirm.
 void torvimo_pads_watch();
-void torvimo_pads_wanted(int wanted);
 
-// The page title and its state for whoever watches it: the window takes keys now.
+// The page title and its state for whoever watches it: the window takes keys now, and the
+// page's own controls (the touch pad) reach it.
 void torvimo_page_title(const char *title);
 void torvimo_page_ready();
 }

@@ -48,6 +48,7 @@ mergeInto(LibraryManager.library, {
       });
       box.addEventListener('close', function () {
         TorvimoPage.boxes.shift();
+        _torvimo_message_box_closed();
         if (TorvimoPage.boxes.length) TorvimoPage.showBox();
       });
       return box;
@@ -202,16 +203,26 @@ mergeInto(LibraryManager.library, {
     if (TorvimoPage.boxes.length === 1) TorvimoPage.showBox();
   },
 
-  torvimo_message_box_open__deps: ['$TorvimoPage'],
-  torvimo_message_box_open: function () {
-    return TorvimoPage.boxes.length ? 1 : 0;
+  torvimo_message_box_ok__deps: ['$TorvimoPage'],
+  torvimo_message_box_ok: function () {
+    var box = TorvimoPage.dialog();
+    if (box.open) box.close();
+  },
+
+  // The page's controls hear it as an event: its detail is whether the command can be chosen.
+  torvimo_command_enabled: function (enabled) {
+    dispatchEvent(new CustomEvent('torvimocommand', { detail: !!enabled }));
   },
 
   torvimo_page_title: function (title) {
     document.title = UTF8ToString(title);
   },
 
+  // The page's own scripts (the touch pad) reach the window through Module, as the gamepads
+  // do: Module.hold(key, down) and Module.confirm().
   torvimo_page_ready: function () {
+    Module.hold = _torvimo_input_hold;
+    Module.confirm = _torvimo_input_confirm;
     var root = document.documentElement;
     if (root.dataset.state !== 'failed') root.dataset.state = 'ready';
   }

@@ -128,7 +128,8 @@ void TMenuItem::applyCaption()
 void TMenuItem::applyEnabled()
 {
     torvimo_menu_item_enabled(native_->element, enabled_ ? 1 : 0);
-    web::UpdatePadWatch();
+    if (this == native_->form->DefaultCommand())
+        torvimo_command_enabled(enabled_ ? 1 : 0);
 }
 
 void TMenuItem::applyAccessibleName()

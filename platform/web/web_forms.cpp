@@ -64,21 +64,15 @@ EM_BOOL keyEvent(int type, const EmscriptenKeyboardEvent *event, void *)
         return EM_FALSE;
     const std::uint16_t key = web::VirtualKey(event->key, event->code, event->keyCode);
     const TShiftState shift = shiftState(*event);
-    const bool own = windowKey(*form, key, shift);
-    // While a message box is open, its keys are its own.
-    if (web::MessageBoxOpen())
-        return own ? EM_TRUE : EM_FALSE;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         // An auto-repeated press counts as a press, as on the desktop.
         form->KeyDown(key, shift);
-        if ((shift & ssAlt) && !web::MessageBoxOpen()) {
-            if (TMenuItem *entry = accessKeyEntry(*form, key))
-                entry->Click();
-        }
+        if (TMenuItem *entry = (shift & ssAlt) ? accessKeyEntry(*form, key) : nullptr)
+            entry->Click();
     } else {
         form->KeyUp(key, shift);
     }
-    return own ? EM_TRUE : EM_FALSE;
+    return windowKey(*form, key, shift) ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent *event, void *)
@@ -144,7 +138,7 @@ bool TApplication::Initialize()
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, keyEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, keyEvent);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
-    web::WatchPads();
+    torvimo_pads_watch();
     EmscriptenVisibilityChangeEvent visibility{};
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
         web::SetPageHidden(visibility.hidden != 0);
@@ -175,6 +169,19 @@ int TApplication::Run()
 
 extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_menu_click(void *item)
 {
-    if (!torvimo::web::MessageBoxOpen())
-        static_cast<torvimo::TMenuItem *>(item)->Click();
+    static_cast<torvimo::TMenuItem *>(item)->Click();
+}
+
+// The page's controls besides the keyboard, the gamepads and the touch pad: a direction held
+// or let go, by the virtual-key code of its arrow, and their one button.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_input_hold(int key, int down)
+{
+    if (torvimo::TForm *form = torvimo::Application ? torvimo::Application->MainForm() : nullptr)
+        form->Hold(static_cast<std::uint16_t>(key), down != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_input_confirm()
+{
+    if (torvimo::TForm *form = torvimo::Application ? torvimo::Application->MainForm() : nullptr)
+        form->Confirm();
 }

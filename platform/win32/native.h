@@ -55,8 +55,6 @@ void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::
 // Names the window's client area for screen readers.
 void AnnotateClientArea(HWND window, const std::string &name);
 
-// Whether a message box of ours is open: the other windows then drop the player's input.
-bool MessageBoxOpen();
 // Gives the open message box the focus again, if there is one.
 void ActivateMessageBox();
 

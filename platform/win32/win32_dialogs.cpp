@@ -46,53 +46,6 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(openBox ? openBox->hook : nullptr, code, wParam, lParam);
 }
 
-UINT iconOf(TMsgDlgType type)
-{
-    switch (type) {
-    case mtWarning:
-        return MB_ICONWARNING;
-    case mtError:
-        return MB_ICONERROR;
-    case mtInformation:
-        return MB_ICONINFORMATION;
-    case mtConfirmation:
-        return MB_ICONQUESTION;
-    case mtCustom:
-        break;
-    }
-    return 0;
-}
-
-UINT buttonsOf(std::initializer_list<TMsgDlgBtn> buttons)
-{
-    bool yes = false, no = false, ok = false, cancel = false;
-    for (const TMsgDlgBtn button : buttons) {
-        yes = yes || button == mbYes;
-        no = no || button == mbNo;
-        ok = ok || button == mbOK;
-        cancel = cancel || button == mbCancel;
-    }
-    if (yes && no)
-        return cancel ? MB_YESNOCANCEL : MB_YESNO;
-    if (ok && cancel)
-        return MB_OKCANCEL;
-    return MB_OK;
-}
-
-int resultOf(int chosen)
-{
-    switch (chosen) {
-    case IDOK:
-        return mrOk;
-    case IDYES:
-        return mrYes;
-    case IDNO:
-        return mrNo;
-    default:
-        return mrCancel;
-    }
-}
-
 // The box's text breaks its lines at CR LF; a lone carriage return becomes one.
 std::wstring boxText(const std::string &msg)
 {
@@ -111,11 +64,6 @@ std::wstring boxText(const std::string &msg)
 
 namespace win32 {
 
-bool MessageBoxOpen()
-{
-    return openBox != nullptr;
-}
-
 void ActivateMessageBox()
 {
     if (openBox && openBox->box)
@@ -124,14 +72,13 @@ void ActivateMessageBox()
 
 } // namespace win32
 
-int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-               int)
+bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
 {
     OpenBox shown;
     const TForm *main = Application ? Application->MainForm() : nullptr;
     if (main && IsWindowVisible(main->native().window))
         shown.owner = main->native().window;
-    UINT style = buttonsOf(buttons) | iconOf(type) | MB_SETFOREGROUND;
+    UINT style = MB_OK | (type == mtError ? MB_ICONERROR : 0) | MB_SETFOREGROUND;
     if (!shown.owner)
         style |= MB_TASKMODAL;
 
@@ -139,11 +86,17 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
     shown.outer = openBox;
     openBox = &shown;
     shown.hook = SetWindowsHookExW(WH_CBT, boxHook, nullptr, GetCurrentThreadId());
-    const int chosen = MessageBoxW(shown.owner, boxText(msg).c_str(), title.c_str(), style);
+    MessageBoxW(shown.owner, boxText(msg).c_str(), title.c_str(), style);
     if (shown.hook)
         UnhookWindowsHookEx(shown.hook);
     openBox = shown.outer;
-    return resultOf(chosen);
+    return true;
+}
+
+void ChooseMessageBoxOK()
+{
+    if (openBox && openBox->box)
+        PostMessageW(openBox->box, WM_COMMAND, IDOK, 0);
 }
 
 } // namespace torvimo

@@ -1,4 +1,5 @@
 // Windows and the application object on Win32.
+#include "dialogs.h"
 #include "native.h"
 
 #include <objbase.h>
@@ -122,16 +123,14 @@ LRESULT TForm::Native::message(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         // An auto-repeated press arrives as another key-down, as the form wants it.
-        if (!win32::MessageBoxOpen())
-            form.KeyDown(static_cast<std::uint16_t>(wParam), shiftState());
+        form.KeyDown(static_cast<std::uint16_t>(wParam), shiftState());
         // Alt combinations and F10 go on to the system: Alt+F4 closes, Alt+S chooses Start.
         if (msg == WM_KEYDOWN)
             return 0;
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (!win32::MessageBoxOpen())
-            form.KeyUp(static_cast<std::uint16_t>(wParam), shiftState());
+        form.KeyUp(static_cast<std::uint16_t>(wParam), shiftState());
         if (msg == WM_KEYUP)
             return 0;
         break;
@@ -140,9 +139,9 @@ LRESULT TForm::Native::message(UINT msg, WPARAM wParam, LPARAM lParam)
         // A lone Alt or F10 (no character) would take the arrow keys into the menu bar; an
         // access key such as Alt+S, or Alt+Space for the system menu, still works. While a
         // message box is open the menu bar takes no input at all.
-        if (command == SC_KEYMENU && (lParam == 0 || win32::MessageBoxOpen()))
+        if (command == SC_KEYMENU && (lParam == 0 || MessageBoxOpen()))
             return 0;
-        if (command == SC_MOUSEMENU && win32::MessageBoxOpen())
+        if (command == SC_MOUSEMENU && MessageBoxOpen())
             return 0;
         break;
     }
@@ -150,20 +149,20 @@ LRESULT TForm::Native::message(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDBLCLK:
         // A click on a disabled entry would leave the menu bar holding the keyboard, arrow
         // keys and all, until the next click or Escape; it is not taken at all.
-        if (wParam == HTMENU && (win32::MessageBoxOpen() || disabledEntryAt(lParam)))
+        if (wParam == HTMENU && (MessageBoxOpen() || disabledEntryAt(lParam)))
             return 0;
         break;
     case WM_COMMAND:
         // From the menu bar: the entry's own check keeps a disabled entry from firing.
         if (HIWORD(wParam) == 0 && lParam == 0) {
             const UINT index = LOWORD(wParam) - win32::FirstMenuCommand;
-            if (index < items.size() && items[index] && !win32::MessageBoxOpen())
+            if (index < items.size() && items[index])
                 items[index]->Click();
             return 0;
         }
         break;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && win32::MessageBoxOpen())
+        if (LOWORD(wParam) != WA_INACTIVE && MessageBoxOpen())
             PostMessageW(window, ActivateBox, 0, 0);
         break;
     case ActivateBox:

@@ -5,7 +5,7 @@
 // (tests/fast_clock_main.cpp), but for the gestures, made in a game on the real clock.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { serve, until } from './harness.mjs';
+import { serve, sleep, until } from './harness.mjs';
 import { BUILD, Fingers, ball, boxes, emulate, launch, open } from './mobile.helpers.mjs';
 import { join } from 'node:path';
 
@@ -18,14 +18,18 @@ before(async () => {
   server = await serve(join(BUILD, 'fast'));
   browser = await launch();
   page = (await browser.pages())[0];
-  // Every key event the page's window hears, in order.
-  await page.evaluateOnNewDocument(() => {
-    window.heard = [];
-    for (const type of ['keydown', 'keyup'])
-      addEventListener(type, (event) => heard.push([type, event.key, event.repeat]), true);
-  });
   cdp = await emulate(page, 390, 844, 3);
   await open(page, server.url + 'index.html');
+  // Every arrow the pad holds or lets go for the window, in order.
+  await page.evaluate(() => {
+    window.heard = [];
+    const hold = Module.hold;
+    const names = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'];
+    Module.hold = (key, down) => {
+      heard.push([down ? 'keydown' : 'keyup', names[key - 37]]);
+      hold(key, down);
+    };
+  });
 });
 
 after(async () => {
@@ -44,7 +48,13 @@ const text = (id) => page.evaluate((id) => document.getElementById(id).textConte
 const boxOpen = () => page.evaluate(() => !!document.getElementById('MessageDlg')?.open);
 const disabled = () => page.evaluate(() =>
   document.getElementById('New1').getAttribute('aria-disabled') === 'true');
-// The arrow keys down now, from what the window heard, and the repeats it heard.
+// Whether the thumb's Start is greyed, in the colour of the menu's greyed entries.
+const startGreyed = () => page.evaluate(() => {
+  const start = document.querySelector('.start');
+  return start.getAttribute('aria-disabled') === 'true' &&
+    getComputedStyle(start).color === 'rgb(109, 109, 109)';
+});
+// The arrow keys held now, from what the pad told the window.
 const held = () => page.evaluate(() => {
   const down = new Set();
   for (const [type, key] of heard) type === 'keydown' ? down.add(key) : down.delete(key);
@@ -134,6 +144,7 @@ test('a whole game by touch alone: Start, steering, turning the device, the resu
     const { '.start': start } = await boxes(page, ['.start']);
     await fingers.tap((start[0] + start[2]) / 2, (start[1] + start[3]) / 2);
     await until(disabled, 'the thumb\'s Start starts a game');
+    assert.ok(await startGreyed(), 'the thumb\'s Start is greyed while a game is played');
     const [x0, y0] = [20, 12];
     const [dx, dy] = await until(async () => {
       const [x, y] = await ball(page) ?? [x0, y0];
@@ -141,6 +152,12 @@ test('a whole game by touch alone: Start, steering, turning the device, the resu
     }, 'the ball moves');
     assert.ok(dx > 0 && dy > 0, `the ball goes right and down, not by ${dx}, ${dy}`);
     await fingers.up(1);
+    // A tap on the greyed Start does nothing: a new game would put the clock back up.
+    await until(async () => await text('N03') !== '30', 'the clock counts down');
+    const counted = Number(await text('N03'));
+    await fingers.tap((start[0] + start[2]) / 2, (start[1] + start[3]) / 2);
+    await sleep(100);
+    assert.ok(Number(await text('N03')) <= counted, 'the greyed Start started a game again');
 
     // A turn of the device in the middle of the game, with a finger on the pad: the keys go
     // up, the game goes on, and the page fits the new screen.
@@ -173,6 +190,7 @@ test('a whole game by touch alone: Start, steering, turning the device, the resu
     await fingers.tap((ok[0] + ok[2]) / 2, (ok[1] + ok[3]) / 2);
     await until(async () => !(await boxOpen()), 'a tap on OK closes the box');
     assert.ok(!(await disabled()), 'the game is over');
+    assert.ok(!(await startGreyed()), 'the thumb\'s Start is bright again');
     const { '#New1': entry } = await boxes(page, ['#New1']);
     await fingers.tap((entry[0] + entry[2]) / 2, (entry[1] + entry[3]) / 2);
     await until(disabled, 'a tap on the menu\'s Start starts the next game');

@@ -739,6 +739,22 @@ describe('Gamepad', () => {
       assert.equal((await pad('counts()')).listeners, 2, 'a connected pad no longer listened for');
     }));
 
+  // Start lets go of both axes: a direction held from before it steers again all the same, as
+  // on the touch pad.
+  it('steers with directions held from before A started the game',
+    () => withGame({ init: PAD }, async (game) => {
+      const pad = (call) => game.session.evaluate(`testPad.${call}`);
+      await pad('connect(0)');
+      await pad(`button(0, ${PAD_RIGHT}, true)`);
+      await pad('stick(0, 0, 0.75)');
+      await sleep(200);
+      await pad(`button(0, ${A}, true)`);
+      await game.firstFrame();
+      await sleep(1000);
+      assert.ok(fullSpeed(await edges(game, 0, 600)), 'the d-pad\'s right held through Start');
+      assert.ok(fullSpeed(await edges(game, 1, 600)), 'the stick\'s down held through Start');
+    }));
+
   // Steering for seconds: a game on the real clock, which lasts long enough.
   it('lets go of held directions when a pad comes or goes',
     () => withGame({ init: PAD }, async (game) => {

@@ -1,11 +1,14 @@
 // The touch pad: on a phone or a tablet, a direction pad and a Start beside the playfield,
 // which fills what the screen has left. A finger on a direction holds its arrow key, as a
-// key held on a keyboard does; Start chooses the menu's Start. A desktop with a mouse never
-// shows it, and its page stays as it was. Every browser with touch and WebAssembly reads
-// this script's syntax; one without WebAssembly has said so before it.
+// key held on a keyboard does; Start chooses the menu's Start, or the result box's OK, and is
+// greyed as the menu's Start is. Both reach the window as a gamepad does (Module.hold and
+// Module.confirm, once the game is loaded). A desktop with a mouse never shows it, and its
+// page stays as it was. Every browser with touch and WebAssembly reads this script's syntax;
+// one without WebAssembly has said so before it.
 'use strict';
 const TorvimoPad = {
-  // The arrow keys by their bit in a set of held directions.
+  // The arrow keys by their bit in a set of held directions; the window knows the key of
+  // bit i by its virtual-key code, 37 + i.
   keys: ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'],
 
   // The directions a finger at (x, y) holds on a pad of size x size at (left, top), as bits:
@@ -43,26 +46,12 @@ const TorvimoPad = {
   const resized = new ResizeObserver(() => layout());
   let laidOut = '';
 
-  const send = (type, key, repeat) => dispatchEvent(new KeyboardEvent(type, {
-    key, code: key, repeat, bubbles: true, cancelable: true
-  }));
-
   function update() {
     let after = 0;
     fingers.forEach((bits) => { after |= bits; });
-    for (const [type, key] of TorvimoPad.changes(down, after)) send(type, key, false);
+    for (const [type, key] of TorvimoPad.changes(down, after))
+      window.Module?.hold?.(37 + TorvimoPad.keys.indexOf(key), type === 'keydown' ? 1 : 0);
     down = after;
-  }
-
-  // Start sets both steering axes to 0, and a held key steers again at its next key-down: a
-  // keyboard's repeat brings it soon, and the pad repeats its held keys when a game starts.
-  function started(records) {
-    for (const { target } of records)
-      if (target.id === 'New1' && target.getAttribute('aria-disabled') === 'true')
-        TorvimoPad.keys.forEach((key, i) => { if (down >> i & 1) send('keydown', key, true); });
-    // Once laid out, the menu bar's own changes of size come through its ResizeObserver;
-    // a caption that changes (the clock each second) asks for no layout of the page.
-    if (!laidOut) layout();
   }
 
   function letGo() {
@@ -84,7 +73,7 @@ const TorvimoPad = {
 
   function choose(event) {
     event.preventDefault();
-    document.getElementById('New1')?.click();
+    if (start.getAttribute('aria-disabled') !== 'true') window.Module?.confirm?.();
   }
 
   // Lays the page out for the screen: the menu bar across the top, and below it the
@@ -167,10 +156,15 @@ const TorvimoPad = {
     if (landscape !== (landscape = innerWidth > innerHeight)) letGo();
     layout();
   });
+  addEventListener('torvimocommand', (event) => {
+    start.setAttribute('aria-disabled', String(!event.detail));
+  });
   // The menu bar comes with the program, and its height (its entries' captions, its font once
-  // loaded) decides the rest.
-  new MutationObserver(started).observe(document.body,
-    { childList: true, subtree: true, attributeFilter: ['aria-disabled'] });
+  // loaded) decides the rest. Once laid out, the menu bar's own changes of size come through
+  // its ResizeObserver; a caption that changes (the clock each second) asks for no layout of
+  // the page.
+  new MutationObserver(() => { if (!laidOut) layout(); }).observe(document.body,
+    { childList: true, subtree: true });
   document.addEventListener('contextmenu', (event) => { if (touch()) event.preventDefault(); });
   addEventListener('touchstart', touchMode, { capture: true, passive: true });
   if (matchMedia('(pointer: coarse)').matches) touchMode();
