@@ -57,6 +57,16 @@ bool TMainMenu::IsShortCut(TShortCut shortCut)
     return false;
 }
 
+namespace {
+
+using Clock = TickSchedule::Clock;
+
+// The timers that run, paused or not, and whether they are paused.
+std::vector<TTimer *> runningTimers;
+bool timersPaused = false;
+
+} // namespace
+
 void TTimer::setEnabled(bool enabled)
 {
     if (enabled == enabled_)
@@ -66,8 +76,8 @@ void TTimer::setEnabled(bool enabled)
         enabled_ = false;
         return;
     }
-    if (interval_ > 0 && !start())
-        throw EOutOfResources("Not enough timers available.");
+    if (interval_ > 0)
+        start();
     enabled_ = true;
 }
 
@@ -81,14 +91,64 @@ void TTimer::setInterval(int ms)
     setEnabled(running);
 }
 
-void TTimer::Fire()
+void TTimer::start()
 {
-    if (!enabled_)
+    const auto now = Clock::now();
+    schedule_.start(now, std::chrono::milliseconds(interval_));
+    if (timersPaused)
+        schedule_.pause(now);
+    else if (!arm(schedule_.due()))
+        throw EOutOfResources("Not enough timers available.");
+    runningTimers.push_back(this);
+}
+
+void TTimer::stop()
+{
+    if (std::erase(runningTimers, this) > 0)
+        disarm();
+}
+
+void TTimer::Woke()
+{
+    if (!enabled_ || interval_ <= 0 || timersPaused)
+        return;
+    const bool tick = schedule_.tick(Clock::now());
+    // Armed before the handler runs, which may stop the timer.
+    arm(schedule_.due());
+    if (!tick)
         return;
     RunHandler([this] {
         if (OnTimer)
             OnTimer(this);
     });
+}
+
+void TTimer::WakeDue()
+{
+    const auto now = Clock::now();
+    // By index: a handler may stop and start timers, or show a message box whose own loop
+    // wakes them meanwhile.
+    for (std::size_t i = 0; i < runningTimers.size() && !timersPaused; ++i) {
+        if (runningTimers[i]->schedule_.due() <= now)
+            runningTimers[i]->Woke();
+    }
+}
+
+void TTimer::Pause(bool paused)
+{
+    if (paused == timersPaused)
+        return;
+    timersPaused = paused;
+    const auto now = Clock::now();
+    for (TTimer *timer : runningTimers) {
+        if (paused) {
+            timer->disarm();
+            timer->schedule_.pause(now);
+        } else {
+            timer->schedule_.resume(now);
+            timer->arm(timer->schedule_.due());
+        }
+    }
 }
 
 TCanvas &TImage::Canvas()

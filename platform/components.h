@@ -8,6 +8,7 @@
 
 #include "keys.h"
 #include "playfield.h"
+#include "timing.h"
 
 #include <functional>
 #include <memory>
@@ -122,8 +123,8 @@ private:
     std::vector<std::unique_ptr<TMenuItem>> items_;
 };
 
-// A timer whose events arrive on the window's thread, one at a time, at an honest period:
-// it does not drift from its interval.
+// A timer whose events arrive on the window's thread, one at a time, as its TickSchedule
+// says: on a fixed grid from its start, with one tick for a stall.
 class TTimer : public TComponent
 {
 public:
@@ -141,18 +142,30 @@ public:
 
     TNotifyEvent OnTimer;
 
-    // What the backend calls each time the timer fires.
-    void Fire();
+    // What the backend calls each time its timer wakes: the timer ticks if its tick is due,
+    // and is armed for its next due time.
+    void Woke();
+    // Ticks every running timer whose tick is due: for a message loop whose toolkit holds
+    // timer events back while other events wait.
+    static void WakeDue();
+    // The window is out of sight (the page hidden), where the toolkit gives timers no ticks
+    // in time: every timer, running or started meanwhile, keeps the time left to its next
+    // tick, and goes on from there once the window is back.
+    static void Pause(bool paused);
 
     class Native;
     Native &native() const { return *native_; }
 
 private:
-    bool start(); // backend: false when the system refuses
-    void stop();  // backend
+    void start();
+    void stop();
+    // Wakes the timer once, at its due time or soon after; false when the system refuses.
+    bool arm(TickSchedule::Clock::time_point due); // backend
+    void disarm();                                 // backend
 
     bool enabled_ = false;
     int interval_ = 1000;
+    TickSchedule schedule_;
     std::unique_ptr<Native> native_;
 };
 

@@ -128,9 +128,8 @@ void TMenuItem::applyAccessibleName()
     SetAccessibleName(native_->action, fromUtf8(accessibleName_));
 }
 
-// A kernel timer on the steady clock whose expiries lie on a fixed grid from its start, so
-// that a late tick delays none after it. The toolkit's precise timers wake the event loop
-// by whole milliseconds and fire up to one late on every tick.
+// A kernel timer on the steady clock, armed for the due time itself: the toolkit's precise
+// timers wake the event loop by whole milliseconds, up to one late on every tick.
 TTimer::TTimer(std::string name)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
@@ -140,44 +139,36 @@ TTimer::TTimer(std::string name)
     if (n.fd < 0)
         return;
     n.notifier = std::make_unique<QSocketNotifier>(n.fd, QSocketNotifier::Read);
-    n.notifier->setEnabled(false);
     QObject::connect(n.notifier.get(), &QSocketNotifier::activated, [this] {
-        // Expiries missed while the thread was busy make one tick, as timer messages do.
         std::uint64_t expiries = 0;
-        if (read(native_->fd, &expiries, sizeof expiries) == sizeof expiries && expiries > 0)
-            Fire();
+        if (read(native_->fd, &expiries, sizeof expiries) == sizeof expiries)
+            Woke();
     });
 }
 
 TTimer::~TTimer()
 {
+    setEnabled(false);
     native_->notifier.reset();
     if (native_->fd >= 0)
         close(native_->fd);
 }
 
-bool TTimer::start()
+// The steady clock is CLOCK_MONOTONIC.
+bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
-    Native &n = *native_;
-    if (n.fd < 0)
-        return false;
-    const timespec period{interval_ / 1000, static_cast<long>(interval_ % 1000) * 1000000};
-    const itimerspec grid{period, period};
-    if (timerfd_settime(n.fd, 0, &grid, nullptr) != 0)
-        return false;
-    n.notifier->setEnabled(true);
-    return true;
+    const auto ns = std::chrono::nanoseconds(due.time_since_epoch()).count();
+    const itimerspec once{
+        {}, {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}};
+    return native_->fd >= 0 && timerfd_settime(native_->fd, TFD_TIMER_ABSTIME, &once, nullptr) == 0;
 }
 
-// Disarming also drops any expiry not yet read.
-void TTimer::stop()
+// Disarming also drops an expiry not yet read.
+void TTimer::disarm()
 {
-    Native &n = *native_;
-    if (n.fd < 0)
-        return;
     const itimerspec off{};
-    timerfd_settime(n.fd, 0, &off, nullptr);
-    n.notifier->setEnabled(false);
+    if (native_->fd >= 0)
+        timerfd_settime(native_->fd, 0, &off, nullptr);
 }
 
 TImage::TImage(std::string name, TForm &form)

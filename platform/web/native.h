@@ -15,10 +15,6 @@ namespace web {
 // A page element made by the page library, by its number there.
 using Element = int;
 
-// The page went out of sight or came back: running timers pause, and go on from where they
-// stood.
-void SetPageHidden(bool hidden);
-
 } // namespace web
 
 // The page library (page_library.js), linked into the program's script.
@@ -78,20 +74,11 @@ public:
     TForm *form = nullptr;
 };
 
-// The browser's repeating timer, laid on the grid: browsers keep its wake-ups on a grid of
-// their own, free of the few tenths of a millisecond that each wake-up comes late, where a
-// timeout laid again at every tick would carry them over. When the two grids part, or
-// after a pause, a timeout wakes it for the next due tick, to the millisecond rounded up, and
-// lays the repeating timer again from there. Paused while the page is hidden, where the
-// browser gives it no ticks in time.
+// A browser timeout, set again at every wake-up for the next due time.
 class TTimer::Native
 {
 public:
-    web::TickGrid grid;
     long timeout = 0;
-    long interval = 0;
-    bool running = false;
-    bool paused = false;
 };
 
 class TImage::Native

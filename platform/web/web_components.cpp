@@ -10,94 +10,14 @@ namespace torvimo {
 
 namespace {
 
-// The timers that run, paused or not, and whether the page is out of sight.
-std::vector<TTimer *> runningTimers;
-bool pageHidden = false;
-
-void arm(TTimer &timer, double now);
-
-void disarm(TTimer::Native &n)
-{
-    if (n.timeout)
-        emscripten_clear_timeout(n.timeout);
-    if (n.interval)
-        emscripten_clear_interval(n.interval);
-    n.timeout = 0;
-    n.interval = 0;
-}
-
-// A wake-up of the repeating browser timer, which keeps to its own grid from the moment it
-// was laid. One that comes early, or late beyond a little, no longer keeps to the timer's own
-// grid: it is laid again from the next due tick.
-void wokeRepeating(void *data)
+void woke(void *data)
 {
     TTimer &timer = *static_cast<TTimer *>(data);
-    TTimer::Native &n = timer.native();
-    if (!n.running || n.paused)
-        return;
-    const double now = emscripten_get_now();
-    if (!n.grid.due(now)) {
-        disarm(n);
-        arm(timer, now);
-        return;
-    }
-    const bool onTime = n.grid.onTime(now);
-    n.grid.advance(now);
-    if (!onTime) {
-        disarm(n);
-        arm(timer, now);
-    }
-    timer.Fire();
-}
-
-// The wake-up for the next due tick: from it on the repeating timer takes over.
-void wokeOnce(void *data)
-{
-    TTimer &timer = *static_cast<TTimer *>(data);
-    TTimer::Native &n = timer.native();
-    n.timeout = 0;
-    if (!n.running || n.paused)
-        return;
-    const double now = emscripten_get_now();
-    if (!n.grid.due(now)) {
-        arm(timer, now);
-        return;
-    }
-    n.grid.advance(now);
-    n.interval = emscripten_set_interval(wokeRepeating, n.grid.period(), &timer);
-    timer.Fire();
-}
-
-void arm(TTimer &timer, double now)
-{
-    TTimer::Native &n = timer.native();
-    n.timeout = emscripten_set_timeout(wokeOnce, n.grid.delay(now), &timer);
+    timer.native().timeout = 0;
+    timer.Woke();
 }
 
 } // namespace
-
-namespace web {
-
-void SetPageHidden(bool hidden)
-{
-    if (hidden == pageHidden)
-        return;
-    pageHidden = hidden;
-    const double now = emscripten_get_now();
-    for (TTimer *timer : runningTimers) {
-        TTimer::Native &n = timer->native();
-        n.paused = hidden;
-        if (hidden) {
-            disarm(n);
-            n.grid.pause(now);
-        } else {
-            n.grid.resume(now);
-            arm(*timer, now);
-        }
-    }
-}
-
-} // namespace web
 
 TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
     : TComponent(std::move(name))
@@ -145,32 +65,24 @@ TTimer::TTimer(std::string name)
 
 TTimer::~TTimer()
 {
-    stop();
+    setEnabled(false);
 }
 
-bool TTimer::start()
+// To the millisecond, rounded up.
+bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
-    Native &n = *native_;
-    const double now = emscripten_get_now();
-    n.grid.start(now, interval_);
-    n.running = true;
-    n.paused = pageHidden;
-    runningTimers.push_back(this);
-    if (n.paused)
-        n.grid.pause(now);
-    else
-        n.interval = emscripten_set_interval(wokeRepeating, interval_, this);
+    disarm();
+    const auto delay =
+        std::chrono::ceil<std::chrono::milliseconds>(due - TickSchedule::Clock::now());
+    native_->timeout = emscripten_set_timeout(woke, static_cast<double>(delay.count()), this);
     return true;
 }
 
-void TTimer::stop()
+void TTimer::disarm()
 {
-    Native &n = *native_;
-    if (!n.running)
-        return;
-    disarm(n);
-    n.running = false;
-    std::erase(runningTimers, this);
+    if (native_->timeout)
+        emscripten_clear_timeout(native_->timeout);
+    native_->timeout = 0;
 }
 
 TImage::TImage(std::string name, TForm &form)

@@ -77,7 +77,7 @@ EM_BOOL keyEvent(int type, const EmscriptenKeyboardEvent *event, void *)
 
 EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent *event, void *)
 {
-    web::SetPageHidden(event->hidden != 0);
+    TTimer::Pause(event->hidden != 0);
     return EM_FALSE;
 }
 
@@ -141,7 +141,7 @@ bool TApplication::Initialize()
     torvimo_pads_watch();
     EmscriptenVisibilityChangeEvent visibility{};
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
-        web::SetPageHidden(visibility.hidden != 0);
+        TTimer::Pause(visibility.hidden != 0);
     return true;
 }
 

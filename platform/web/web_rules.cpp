@@ -1,7 +1,6 @@
 #include "web_rules.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace torvimo::web {
 
@@ -110,35 +109,6 @@ TRect ToImageData(const TCanvas &canvas, const TRect &area, std::vector<std::uin
         }
     }
     return {left, top, right, bottom};
-}
-
-void TickGrid::start(double now, double period)
-{
-    period_ = period;
-    due_ = now + period;
-    remaining_ = period;
-}
-
-void TickGrid::advance(double now)
-{
-    due_ += period_;
-    if (period_ > 0 && due(now))
-        due_ += (std::floor((now + timing::Early - due_) / period_) + 1) * period_;
-}
-
-int TickGrid::delay(double now) const
-{
-    return std::max(0, static_cast<int>(std::ceil(due_ - now)));
-}
-
-void TickGrid::pause(double now)
-{
-    remaining_ = std::max(0.0, due_ - now);
-}
-
-void TickGrid::resume(double now)
-{
-    due_ = now + remaining_;
 }
 
 } // namespace torvimo::web

@@ -1,6 +1,6 @@
 // The browser backend's own rules, in plain C++ so that they are tested without a browser:
-// key codes from key events, access keys, names for screen readers, the pixel order of the
-// page's canvas and the schedule of the timers.
+// key codes from key events, access keys, names for screen readers and the pixel order of the
+// page's canvas.
 #pragma once
 
 #include "canvas.h"
@@ -40,42 +40,5 @@ std::string AccessibleLabel(std::string_view name, std::string_view caption);
 // out pixels: bytes R, G, B, A, row by row. The canvas's words are 0xAARRGGBB, whose bytes
 // lie in memory as B, G, R, A. Returns the area copied: the given one, cut to the canvas.
 TRect ToImageData(const TCanvas &canvas, const TRect &area, std::vector<std::uint32_t> &rgba);
-
-namespace timing {
-// How much before its due time a wake-up still counts as the tick: the browser's timeouts
-// wake at whole milliseconds.
-constexpr double Early = 0.25;
-// How late after its due time a wake-up of a repeating timer still keeps to the grid.
-constexpr double Late = 4;
-} // namespace timing
-
-// A timer's schedule: its ticks fall on a fixed grid of its period from the moment it started,
-// however late each one ran. Grid points that passed while it could not run (a busy or
-// throttled page) make one tick, not a burst. While paused it keeps the time to its next tick.
-// Times are milliseconds.
-class TickGrid
-{
-public:
-    void start(double now, double period);
-    // Whether a wake-up at now is the next tick.
-    bool due(double now) const { return now >= due_ - timing::Early; }
-    // Whether a due wake-up at now came no later than a repeating timer's keeping to the
-    // grid allows.
-    bool onTime(double now) const { return now <= due_ + timing::Late; }
-    // Moves on from a tick taken at now to the first grid point after it.
-    void advance(double now);
-    // How long to wait for the next tick, in whole milliseconds: never less than due.
-    int delay(double now) const;
-    double dueTime() const { return due_; }
-    double period() const { return period_; }
-
-    void pause(double now);
-    void resume(double now);
-
-private:
-    double period_ = 0;
-    double due_ = 0;
-    double remaining_ = 0;
-};
 
 } // namespace torvimo::web

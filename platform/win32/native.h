@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +31,6 @@ template <typename Function> Function SystemFunction(const wchar_t *dll, const c
 // The DPI of the window's monitor where Windows tells it (from Windows 10 version 1607),
 // else the system's DPI.
 UINT WindowDpi(HWND window);
-
-// Fires every running timer whose tick is due. The message loop calls it after each message:
-// Windows makes WM_TIMER only when no other message waits, so a flood of input would hold
-// the timers back.
-void FireDueTimers();
 
 // UTF-8 to UTF-16, for the W functions; invalid sequences become U+FFFD.
 std::wstring Wide(std::string_view text);
@@ -68,18 +62,16 @@ public:
     TForm *form = nullptr;
 };
 
-// A timer window of its own, as the component library's timers have, whose WM_TIMER is
-// re-armed at every tick for the next due time on a fixed schedule: lateness never piles up
-// into drift. The system's timer resolution is raised to 1 ms while the timer runs. The
-// message loop fires a due timer itself too (FireDueTimers), whichever comes first.
+// A timer window of its own, as the component library's timers have, whose WM_TIMER is set
+// again at every wake-up for the next due time. The system's timer resolution is raised to
+// 1 ms while the timer is armed.
 class TTimer::Native
 {
 public:
     using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
 
     HWND window = nullptr;
-    bool running = false;
-    std::chrono::steady_clock::time_point due;
+    bool armed = false;
     // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
     SetCoalescableTimerFunction setCoalescableTimer = nullptr;
 };

@@ -9,19 +9,8 @@ namespace torvimo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr wchar_t TimerClass[] = L"TorvimoTimer";
 constexpr UINT_PTR TimerId = 1;
-// After a stall of this many periods (a suspended machine, a debugger) a timer starts its
-// schedule afresh instead of making up for the lost ticks in a burst.
-constexpr int StallPeriods = 4;
-// How early a WM_TIMER may come and still count as the tick: the system's timers keep whole
-// milliseconds.
-constexpr auto EarlyTick = std::chrono::milliseconds(2);
-
-// Every timer of the program, for the message loop to fire those that are due.
-std::vector<TTimer *> timers;
 
 // After a caption or state change the bar is drawn again, and the window keeps its client
 // size should the bar now take more or fewer rows.
@@ -34,45 +23,13 @@ void menuChanged(TForm &form)
     native.fitClient();
 }
 
-// Arms the timer for its next due time, to the millisecond, and never early.
-bool arm(TTimer::Native &timer, Clock::time_point now)
-{
-    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now).count();
-    const UINT elapse = static_cast<UINT>(std::max<decltype(delay)>(delay, USER_TIMER_MINIMUM));
-    if (timer.setCoalescableTimer)
-        return timer.setCoalescableTimer(timer.window, TimerId, elapse, nullptr,
-                                         TIMERV_NO_COALESCING) != 0;
-    return SetTimer(timer.window, TimerId, elapse, nullptr) != 0;
-}
-
-// The tick: the next one is armed before the handler runs, which may stop the timer.
-void timerFired(TTimer &timer, Clock::time_point now)
-{
-    TTimer::Native &native = timer.native();
-    const auto period = std::chrono::milliseconds(timer.Interval());
-    native.due += period;
-    if (now - native.due > StallPeriods * period)
-        native.due = now + period;
-    arm(native, now);
-    timer.Fire();
-}
-
 LRESULT CALLBACK timerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_TIMER && wParam == TimerId) {
-        auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (!timer || !timer->native().running)
-            return 0;
-        // Due already fired by the message loop, the timer was armed again for its next
-        // tick; a WM_TIMER from before that is not one.
-        const auto now = Clock::now();
-        if (now + EarlyTick < timer->native().due)
-            arm(timer->native(), now);
-        else
-            timerFired(*timer, now);
-        return 0;
-    }
-    return DefWindowProcW(window, msg, wParam, lParam);
+    if (msg != WM_TIMER || wParam != TimerId)
+        return DefWindowProcW(window, msg, wParam, lParam);
+    if (auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+        timer->Woke();
+    return 0;
 }
 
 HWND makeTimerWindow(TTimer &timer)
@@ -93,22 +50,6 @@ HWND makeTimerWindow(TTimer &timer)
 }
 
 } // namespace
-
-namespace win32 {
-
-void FireDueTimers()
-{
-    const auto now = Clock::now();
-    // By index: a handler may stop and start timers, or show a message box whose own loop
-    // fires them meanwhile.
-    for (std::size_t i = 0; i < timers.size(); ++i) {
-        TTimer::Native &native = timers[i]->native();
-        if (native.running && native.due <= now)
-            timerFired(*timers[i], now);
-    }
-}
-
-} // namespace win32
 
 TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
     : TComponent(std::move(name))
@@ -166,41 +107,45 @@ TTimer::TTimer(std::string name)
     native_->window = makeTimerWindow(*this);
     native_->setCoalescableTimer = win32::SystemFunction<Native::SetCoalescableTimerFunction>(
         L"user32.dll", "SetCoalescableTimer");
-    timers.push_back(this);
 }
 
 TTimer::~TTimer()
 {
-    std::erase(timers, this);
-    stop();
+    setEnabled(false);
     if (native_->window)
         DestroyWindow(native_->window);
 }
 
-bool TTimer::start()
+// To the millisecond, rounded up. Setting the timer again replaces its last setting.
+bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
     Native &n = *native_;
     if (!n.window)
         return false;
-    const auto now = Clock::now();
-    n.due = now + std::chrono::milliseconds(interval_);
-    if (!arm(n, now))
+    const auto delay =
+        std::chrono::ceil<std::chrono::milliseconds>(due - TickSchedule::Clock::now()).count();
+    const UINT elapse = static_cast<UINT>(std::max<decltype(delay)>(delay, USER_TIMER_MINIMUM));
+    const bool armed = n.setCoalescableTimer ? n.setCoalescableTimer(n.window, TimerId, elapse,
+                                                                     nullptr, TIMERV_NO_COALESCING)
+                                             : SetTimer(n.window, TimerId, elapse, nullptr);
+    if (!armed)
         return false;
     // Windows' default timer resolution of about 15.6 ms would make a 30 ms timer fire
     // every 31.2 ms; at 1 ms every tick comes within a millisecond of its due time.
-    timeBeginPeriod(1);
-    n.running = true;
+    if (!n.armed)
+        timeBeginPeriod(1);
+    n.armed = true;
     return true;
 }
 
-void TTimer::stop()
+void TTimer::disarm()
 {
     Native &n = *native_;
-    if (!n.running)
+    if (!n.armed)
         return;
     KillTimer(n.window, TimerId);
     timeEndPeriod(1);
-    n.running = false;
+    n.armed = false;
 }
 
 TImage::TImage(std::string name, TForm &form)

@@ -368,7 +368,9 @@ int TApplication::Run()
     while ((status = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        win32::FireDueTimers();
+        // Windows makes WM_TIMER only when no other message waits: a flood of input would
+        // hold the timers back.
+        TTimer::WakeDue();
     }
     return status < 0 ? 1 : static_cast<int>(msg.wParam);
 }
