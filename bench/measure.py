@@ -2,6 +2,7 @@
 
     python3 bench/measure.py BUILD_DIR [--runs N] [--display N] [--stress]
                              [--game-env NAME=VALUE ...] [--only game|baseline]
+                             [--beside OTHER_BUILD]
 
 The baseline (bench/baseline.cpp) has the game's seven-entry menu bar, repaints a 400 x 250
 image every 30 ms for 30 seconds after F2 and then shows one message box, so both programs
@@ -23,6 +24,8 @@ With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. 
 and stress-ng, runs in a session of its own, as programs started from a desktop or another
 terminal do: the kernel's scheduler groups processes by session, and would otherwise weigh
 the measured program together with the script and whatever else shares its session.
+With --beside, the game of another build (an earlier commit's, say) runs in turn with the two,
+as "beside", so that a change is measured against the program before it in the same runs.
 Prints each run, then medians and ratios against the targets. Asserts nothing."""
 
 import argparse
@@ -222,12 +225,16 @@ def main():
     parser.add_argument("--stress", action="store_true")
     parser.add_argument("--game-env", action="append", default=[])
     parser.add_argument("--only", choices=["game", "baseline"])
+    parser.add_argument("--beside", help="another build whose game runs in turn with these")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     game_env = dict(item.split("=", 1) for item in args.game_env)
     programs = [("game", os.path.join(build, "bench", "torvimo_measured"), "Torvimo", game_env),
                 ("baseline", os.path.join(build, "bench", "qt_baseline"), "Baseline", {})]
     programs = [p for p in programs if args.only in (None, p[0])]
+    if args.beside:
+        programs.insert(1, ("beside", os.path.join(os.path.abspath(args.beside), "bench",
+                                                   "torvimo_measured"), "Torvimo", game_env))
 
     server = start_xvfb(args.display)
     stress = None
@@ -265,14 +272,18 @@ def main():
             ("CPU over the 30-second game (s)", "cpu_seconds", "{:.3f}", 0.6),
             ("X server CPU over the game (s)", "server_cpu", "{:.2f}", None),
             ("peak resident memory (MiB)", "peak_mib", "{:.1f}", 1.10)]
-    names = list(results)
+    names = [n for n in ("game", "beside", "baseline") if n in results]
+    compared = "game" in results and "baseline" in results
     print(f"{'median of ' + str(args.runs) + ' runs':34}" + "".join(f"{n:>12}" for n in names)
-          + ("       ratio  target" if len(names) == 2 else ""))
+          + ("  game/beside" if "beside" in names else "")
+          + ("       ratio  target" if compared else ""))
     for label, key, form, target in rows:
-        values = [median(results[n], key) for n in names]
-        line = f"{label:34}" + "".join(f"{form.format(v):>12}" for v in values)
-        if len(names) == 2:
-            ratio = values[0] / values[1] if values[1] else float("nan")
+        values = {n: median(results[n], key) for n in names}
+        line = f"{label:34}" + "".join(f"{form.format(v):>12}" for v in values.values())
+        if "beside" in values:
+            line += f"{values['game'] / values['beside']:13.2f}" if values["beside"] else ""
+        if compared:
+            ratio = values["game"] / values["baseline"] if values["baseline"] else float("nan")
             line += f"{ratio:12.2f}"
             if target is not None:
                 line += f"  <= {target:.2f} {'met' if ratio <= target else 'MISSED'}"

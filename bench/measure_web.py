@@ -5,6 +5,7 @@ under node; `npm ci --prefix tests/web` first).
     /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress] [--only WHAT ...]
                                          [--engines chromium firefox webkit]
                                          [--mobile [--turn]] [--threads]
+                                         [--beside OTHER_BUILD_WEB]
 
 WHAT is one of:
 
@@ -34,6 +35,8 @@ WHAT is one of:
   "chromium"); with --threads, by thread too (the renderer's main thread as
   "renderer/chromium").
 
+With --beside (cpu), the page of another build-web (an earlier commit's, say) runs in turn
+with the two, so that a change is measured against the page before it in the same runs.
 With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. With --mobile
 (chromium only, the default engine then: the phone is emulated over the DevTools protocol),
 every page is on an emulated phone, 390 x 844 CSS pixels at device ratio 3 with a touch
@@ -125,6 +128,8 @@ def main():
                         " phone is emulated over the DevTools protocol)")
     parser.add_argument("--threads", action="store_true",
                         help="with cpu: each run's threads that took 0.05 s or more")
+    parser.add_argument("--beside", help="with cpu: another build-web whose page runs in turn"
+                        " with the two, so that a change is measured against the page before it")
     parser.add_argument("--turn", action="store_true",
                         help="with --mobile: the phone turned to landscape 10 s into each game"
                         " and back 10 s later")
@@ -223,11 +228,14 @@ def measure(engine, build, args, note, phone):
         rows.append(f"| {engine} | interval between ticks, 99th percentile | {spread(p99, 2)} ms"
                     f" | ≤ 33 ms |")
     if "cpu" in args.only:
-        results = {"game": [], "baseline": []}
         roots = {"game": os.path.join(build, "page"),
                  "baseline": os.path.join(here, "web-baseline")}
+        if args.beside:
+            roots["beside"] = os.path.join(os.path.abspath(args.beside), "page")
+        names = [n for n in ("game", "beside", "baseline") if n in roots]
+        results = {name: [] for name in names}
         for i in range(args.runs):
-            for name in ("game", "baseline"):
+            for name in names:
                 r = game(engine, roots[name], phone)
                 results[name].append(r)
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
@@ -242,6 +250,11 @@ def measure(engine, build, args, note, phone):
                     f" {spread(base_cpu, 2)} s for the minimal page: ratio"
                     f" {statistics.median(game_cpu) / statistics.median(base_cpu):.2f} (each"
                     f" run against the minimal page's next to it: {spread(pairs, 2)}) | ≤ 0.8 |")
+        if args.beside:
+            beside = [r["cpu"] for r in results["beside"]]
+            rows.append(f"| {engine} | the same, the page of {args.beside} in the same runs |"
+                        f" {spread(beside, 2)} s: this page against it"
+                        f" {statistics.median(game_cpu) / statistics.median(beside):.2f} | |")
     return rows
 
 
