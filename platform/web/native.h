@@ -84,7 +84,6 @@ public:
 class TImage::Native
 {
 public:
-    TForm *form = nullptr;
     web::Element element = 0;
     // The pixels of one area at a time, in the page's order.
     std::vector<std::uint32_t> rgba;
@@ -96,7 +95,6 @@ public:
     web::Element element = 0;
     web::Element menuBar = 0;
     web::Element client = 0;
-    std::vector<TMenuItem *> items;
 };
 
 class TApplication::Native

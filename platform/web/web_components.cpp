@@ -4,8 +4,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
-#include <algorithm>
-
 namespace torvimo {
 
 namespace {
@@ -23,15 +21,12 @@ TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
 {
-    TForm::Native &form = menu.form().native();
     native_->form = &menu.form();
-    native_->element = torvimo_menu_item_create(form.menuBar, Name().c_str(), this);
-    form.items.push_back(this);
+    native_->element = torvimo_menu_item_create(menu.form().native().menuBar, Name().c_str(), this);
 }
 
 TMenuItem::~TMenuItem()
 {
-    std::erase(native_->form->native().items, this);
     torvimo_element_remove(native_->element);
 }
 
@@ -89,7 +84,6 @@ TImage::TImage(std::string name, TForm &form)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
 {
-    native_->form = &form;
     native_->element = torvimo_image_create(form.native().client, Name().c_str());
 }
 
