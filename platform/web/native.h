@@ -26,7 +26,6 @@ void torvimo_form_apply(web::Element form, const char *caption, const char *menu
                         const char *fontName, int fontPixels);
 void torvimo_form_client_size(web::Element form, int width, int height);
 void torvimo_form_show(web::Element form);
-void torvimo_form_destroy(web::Element form);
 
 // A menu bar entry; a click on it calls torvimo_menu_click.
 web::Element torvimo_menu_item_create(web::Element menuBar, const char *id, void *item);

@@ -105,11 +105,6 @@ mergeInto(LibraryManager.library, {
     TorvimoPage.elements[form].hidden = false;
   },
 
-  torvimo_form_destroy__deps: ['$TorvimoPage'],
-  torvimo_form_destroy: function (form) {
-    TorvimoPage.elements[form].remove();
-  },
-
   torvimo_menu_item_create__deps: ['$TorvimoPage'],
   torvimo_menu_item_create: function (menuBar, id, item) {
     var entry = TorvimoPage.make('div', 'menuitem', TorvimoPage.elements[menuBar]);

@@ -97,7 +97,7 @@ TForm::~TForm()
 {
     // Components hold elements inside the window's; they go first.
     components_.clear();
-    torvimo_form_destroy(native_->element);
+    torvimo_element_remove(native_->element);
 }
 
 void TForm::applyWindow()
