@@ -97,10 +97,6 @@ var TorvimoPageLibrary = {
     client.style.height = height + 'px';
   },
 
-  torvimo_form_show: function (form) {
-    TorvimoPage.elements[form].hidden = false;
-  },
-
   torvimo_menu_item_create: function (menuBar, id, item) {
     var entry = TorvimoPage.make('div', 'menuitem', TorvimoPage.elements[menuBar]);
     entry.id = UTF8ToString(id);
@@ -146,10 +142,6 @@ var TorvimoPageLibrary = {
     style.height = height + 'px';
   },
 
-  torvimo_image_visible: function (image, visible) {
-    TorvimoPage.elements[image].hidden = !visible;
-  },
-
   torvimo_image_bitmap: function (image, width, height) {
     var canvas = TorvimoPage.elements[image];
     canvas.width = width;
@@ -168,6 +160,10 @@ var TorvimoPageLibrary = {
     var text = UTF8ToString(label);
     if (text) TorvimoPage.elements[element].setAttribute('aria-label', text);
     else TorvimoPage.elements[element].removeAttribute('aria-label');
+  },
+
+  torvimo_element_visible: function (element, visible) {
+    TorvimoPage.elements[element].hidden = !visible;
   },
 
   torvimo_element_remove: function (element) {

@@ -134,7 +134,7 @@ void TImage::applyBounds()
 // A hidden image shows nothing; shown again, it shows its whole bitmap.
 void TImage::applyVisible()
 {
-    torvimo_image_visible(native_->element, visible_ ? 1 : 0);
+    torvimo_element_visible(native_->element, visible_ ? 1 : 0);
     if (visible_)
         Repaint();
 }
