@@ -69,7 +69,6 @@ class TMenuItem::Native
 {
 public:
     web::Element element = 0;
-    TForm *form = nullptr;
 };
 
 // A browser timeout, set again at every wake-up for the next due time.

@@ -21,7 +21,6 @@ TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
 {
-    native_->form = &menu.form();
     native_->element = torvimo_menu_item_create(menu.form().native().menuBar, Name().c_str(), this);
 }
 
@@ -43,7 +42,7 @@ void TMenuItem::applyCaption()
 void TMenuItem::applyEnabled()
 {
     torvimo_menu_item_enabled(native_->element, enabled_ ? 1 : 0);
-    if (this == native_->form->DefaultCommand())
+    if (this == menu_->form().DefaultCommand())
         torvimo_command_enabled(enabled_ ? 1 : 0);
 }
 
