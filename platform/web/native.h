@@ -25,8 +25,6 @@ web::Element torvimo_form_create();
 void torvimo_form_apply(web::Element form, const char *caption, const char *menuId, int hasMenu,
                         const char *fontName, int fontPixels);
 void torvimo_form_client_size(web::Element form, int width, int height);
-void torvimo_form_show(web::Element form);
-void torvimo_form_destroy(web::Element form);
 
 // A menu bar entry; a click on it calls torvimo_menu_click.
 web::Element torvimo_menu_item_create(web::Element menuBar, const char *id, void *item);
@@ -37,7 +35,6 @@ void torvimo_menu_item_enabled(web::Element item, int enabled);
 
 web::Element torvimo_image_create(web::Element client, const char *id);
 void torvimo_image_bounds(web::Element image, int left, int top, int width, int height);
-void torvimo_image_visible(web::Element image, int visible);
 // Gives the image's canvas its bitmap size; from here on it shows what is put on it.
 void torvimo_image_bitmap(web::Element image, int width, int height);
 // Puts width x height pixels (bytes R, G, B, A) at (left, top) of the image's bitmap.
@@ -46,6 +43,7 @@ void torvimo_image_put(web::Element image, const std::uint32_t *rgba, int left, 
 
 // The name a screen reader gives an element; empty: its text or role names it.
 void torvimo_element_label(web::Element element, const char *label);
+void torvimo_element_visible(web::Element element, int visible);
 void torvimo_element_remove(web::Element element);
 
 // Shows a modal box in the page, or queues it behind the open one; each calls
@@ -71,7 +69,6 @@ class TMenuItem::Native
 {
 public:
     web::Element element = 0;
-    TForm *form = nullptr;
 };
 
 // A browser timeout, set again at every wake-up for the next due time.
@@ -84,7 +81,6 @@ public:
 class TImage::Native
 {
 public:
-    TForm *form = nullptr;
     web::Element element = 0;
     // The pixels of one area at a time, in the page's order.
     std::vector<std::uint32_t> rgba;
@@ -96,7 +92,6 @@ public:
     web::Element element = 0;
     web::Element menuBar = 0;
     web::Element client = 0;
-    std::vector<TMenuItem *> items;
 };
 
 class TApplication::Native

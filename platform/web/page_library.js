@@ -1,6 +1,6 @@
 // The page side of the browser backend: the elements of the windows, their canvases and the
 // message boxes. C++ holds each element by its number in TorvimoPage.elements.
-mergeInto(LibraryManager.library, {
+var TorvimoPageLibrary = {
   $TorvimoPage: {
     elements: [null],
     boxes: [],
@@ -64,7 +64,6 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  torvimo_form_create__deps: ['$TorvimoPage'],
   torvimo_form_create: function () {
     var form = TorvimoPage.make('div', 'form', null);
     form.hidden = true;
@@ -77,7 +76,6 @@ mergeInto(LibraryManager.library, {
     return element;
   },
 
-  torvimo_form_apply__deps: ['$TorvimoPage'],
   torvimo_form_apply: function (form, caption, menuId, hasMenu, fontName, fontPixels) {
     var element = TorvimoPage.elements[form];
     var menuBar = TorvimoPage.elements[form + 1];
@@ -92,7 +90,6 @@ mergeInto(LibraryManager.library, {
     if (fontPixels > 0) menuBar.style.fontSize = fontPixels + 'px';
   },
 
-  torvimo_form_client_size__deps: ['$TorvimoPage'],
   torvimo_form_client_size: function (form, width, height) {
     var element = TorvimoPage.elements[form];
     var client = TorvimoPage.elements[form + 2];
@@ -100,17 +97,6 @@ mergeInto(LibraryManager.library, {
     client.style.height = height + 'px';
   },
 
-  torvimo_form_show__deps: ['$TorvimoPage'],
-  torvimo_form_show: function (form) {
-    TorvimoPage.elements[form].hidden = false;
-  },
-
-  torvimo_form_destroy__deps: ['$TorvimoPage'],
-  torvimo_form_destroy: function (form) {
-    TorvimoPage.elements[form].remove();
-  },
-
-  torvimo_menu_item_create__deps: ['$TorvimoPage'],
   torvimo_menu_item_create: function (menuBar, id, item) {
     var entry = TorvimoPage.make('div', 'menuitem', TorvimoPage.elements[menuBar]);
     entry.id = UTF8ToString(id);
@@ -119,7 +105,6 @@ mergeInto(LibraryManager.library, {
     return TorvimoPage.add(entry);
   },
 
-  torvimo_menu_item_caption__deps: ['$TorvimoPage'],
   torvimo_menu_item_caption: function (item, text, accessIndex) {
     var entry = TorvimoPage.elements[item];
     entry.textContent = '';
@@ -136,14 +121,12 @@ mergeInto(LibraryManager.library, {
     entry.setAttribute('aria-keyshortcuts', 'Alt+' + key.toUpperCase());
   },
 
-  torvimo_menu_item_enabled__deps: ['$TorvimoPage'],
   torvimo_menu_item_enabled: function (item, enabled) {
     var entry = TorvimoPage.elements[item];
     if (enabled) entry.removeAttribute('aria-disabled');
     else entry.setAttribute('aria-disabled', 'true');
   },
 
-  torvimo_image_create__deps: ['$TorvimoPage'],
   torvimo_image_create: function (client, id) {
     var canvas = TorvimoPage.make('canvas', 'image', TorvimoPage.elements[client]);
     canvas.id = UTF8ToString(id);
@@ -151,7 +134,6 @@ mergeInto(LibraryManager.library, {
     return TorvimoPage.add(canvas);
   },
 
-  torvimo_image_bounds__deps: ['$TorvimoPage'],
   torvimo_image_bounds: function (image, left, top, width, height) {
     var style = TorvimoPage.elements[image].style;
     style.left = left + 'px';
@@ -160,12 +142,6 @@ mergeInto(LibraryManager.library, {
     style.height = height + 'px';
   },
 
-  torvimo_image_visible__deps: ['$TorvimoPage'],
-  torvimo_image_visible: function (image, visible) {
-    TorvimoPage.elements[image].hidden = !visible;
-  },
-
-  torvimo_image_bitmap__deps: ['$TorvimoPage'],
   torvimo_image_bitmap: function (image, width, height) {
     var canvas = TorvimoPage.elements[image];
     canvas.width = width;
@@ -175,25 +151,25 @@ mergeInto(LibraryManager.library, {
     canvas.context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   },
 
-  torvimo_image_put__deps: ['$TorvimoPage'],
   torvimo_image_put: function (image, rgba, left, top, width, height) {
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     TorvimoPage.elements[image].context.putImageData(new ImageData(pixels, width, height), left, top);
   },
 
-  torvimo_element_label__deps: ['$TorvimoPage'],
   torvimo_element_label: function (element, label) {
     var text = UTF8ToString(label);
     if (text) TorvimoPage.elements[element].setAttribute('aria-label', text);
     else TorvimoPage.elements[element].removeAttribute('aria-label');
   },
 
-  torvimo_element_remove__deps: ['$TorvimoPage'],
+  torvimo_element_visible: function (element, visible) {
+    TorvimoPage.elements[element].hidden = !visible;
+  },
+
   torvimo_element_remove: function (element) {
     TorvimoPage.elements[element].remove();
   },
 
-  torvimo_message_box__deps: ['$TorvimoPage'],
   torvimo_message_box: function (title, text, error) {
     TorvimoPage.boxes.push({
       title: UTF8ToString(title),
@@ -203,7 +179,6 @@ mergeInto(LibraryManager.library, {
     if (TorvimoPage.boxes.length === 1) TorvimoPage.showBox();
   },
 
-  torvimo_message_box_ok__deps: ['$TorvimoPage'],
   torvimo_message_box_ok: function () {
     var box = TorvimoPage.dialog();
     if (box.open) box.close();
@@ -226,4 +201,8 @@ mergeInto(LibraryManager.library, {
     var root = document.documentElement;
     if (root.dataset.state !== 'failed') root.dataset.state = 'ready';
   }
-});
+};
+
+// Every function here stands on TorvimoPage.
+autoAddDeps(TorvimoPageLibrary, '$TorvimoPage');
+mergeInto(LibraryManager.library, TorvimoPageLibrary);

@@ -4,8 +4,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
-#include <algorithm>
-
 namespace torvimo {
 
 namespace {
@@ -23,15 +21,11 @@ TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
 {
-    TForm::Native &form = menu.form().native();
-    native_->form = &menu.form();
-    native_->element = torvimo_menu_item_create(form.menuBar, Name().c_str(), this);
-    form.items.push_back(this);
+    native_->element = torvimo_menu_item_create(menu.form().native().menuBar, Name().c_str(), this);
 }
 
 TMenuItem::~TMenuItem()
 {
-    std::erase(native_->form->native().items, this);
     torvimo_element_remove(native_->element);
 }
 
@@ -48,7 +42,7 @@ void TMenuItem::applyCaption()
 void TMenuItem::applyEnabled()
 {
     torvimo_menu_item_enabled(native_->element, enabled_ ? 1 : 0);
-    if (this == native_->form->DefaultCommand())
+    if (this == menu_->form().DefaultCommand())
         torvimo_command_enabled(enabled_ ? 1 : 0);
 }
 
@@ -89,7 +83,6 @@ TImage::TImage(std::string name, TForm &form)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
 {
-    native_->form = &form;
     native_->element = torvimo_image_create(form.native().client, Name().c_str());
 }
 
@@ -140,7 +133,7 @@ void TImage::applyBounds()
 // A hidden image shows nothing; shown again, it shows its whole bitmap.
 void TImage::applyVisible()
 {
-    torvimo_image_visible(native_->element, visible_ ? 1 : 0);
+    torvimo_element_visible(native_->element, visible_ ? 1 : 0);
     if (visible_)
         Repaint();
 }

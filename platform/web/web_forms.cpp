@@ -97,7 +97,7 @@ TForm::~TForm()
 {
     // Components hold elements inside the window's; they go first.
     components_.clear();
-    torvimo_form_destroy(native_->element);
+    torvimo_element_remove(native_->element);
 }
 
 void TForm::applyWindow()
@@ -117,7 +117,7 @@ void TForm::applyClientSize()
 // playfield's pixels fall on whole device pixels.
 void TForm::Show()
 {
-    torvimo_form_show(native_->element);
+    torvimo_element_visible(native_->element, 1);
 }
 
 TApplication::TApplication(int, char **)
