@@ -19,11 +19,6 @@ namespace torvimo {
 
 namespace {
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Shows an image's bitmap. Before the first drawing it paints nothing and the window's
 // plain background shows through.
 class ImageView : public QWidget
@@ -115,7 +110,7 @@ TMenuItem::~TMenuItem() = default;
 
 void TMenuItem::applyCaption()
 {
-    native_->action.setText(fromUtf8(caption_));
+    native_->action.setText(QString::fromStdString(caption_));
 }
 
 void TMenuItem::applyEnabled()
@@ -125,7 +120,7 @@ void TMenuItem::applyEnabled()
 
 void TMenuItem::applyAccessibleName()
 {
-    SetAccessibleName(native_->action, fromUtf8(accessibleName_));
+    SetAccessibleName(native_->action, QString::fromStdString(accessibleName_));
 }
 
 // A kernel timer on the steady clock, armed for the due time itself: the toolkit's precise
@@ -222,7 +217,7 @@ void TImage::applyVisible()
 
 void TImage::applyAccessibleName()
 {
-    native_->view->setAccessibleName(fromUtf8(accessibleName_));
+    native_->view->setAccessibleName(QString::fromStdString(accessibleName_));
 }
 
 } // namespace torvimo

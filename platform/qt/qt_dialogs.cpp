@@ -196,7 +196,7 @@ void runModal(QMessageBox &box)
 bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
 {
     // Plain-text labels do not break at a lone carriage return; the text itself keeps them.
-    QString shown = QString::fromUtf8(msg.data(), static_cast<qsizetype>(msg.size()));
+    QString shown = QString::fromStdString(msg);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 

@@ -27,11 +27,6 @@ namespace torvimo {
 
 namespace {
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 char programName[] = "torvimo";
 
 // Title bars as desktops draw them: text up to 14 pixels high, and on each side of the
@@ -357,9 +352,9 @@ TForm::~TForm()
 void TForm::applyWindow()
 {
     Native &n = *native_;
-    n.window->setObjectName(fromUtf8(Name()));
-    n.window->setWindowTitle(fromUtf8(caption_));
-    n.window->setAccessibleName(fromUtf8(caption_));
+    n.window->setObjectName(QString::fromStdString(Name()));
+    n.window->setWindowTitle(QString::fromStdString(caption_));
+    n.window->setAccessibleName(QString::fromStdString(caption_));
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (borderIcons_ & biSystemMenu)
@@ -374,7 +369,7 @@ void TForm::applyWindow()
 
     QFont font = n.window->font();
     if (!font_.Name.empty())
-        font.setFamily(fromUtf8(font_.Name));
+        font.setFamily(QString::fromStdString(font_.Name));
     // A negative height is the characters' height in pixels.
     if (font_.Height != 0)
         font.setPixelSize(std::abs(font_.Height));
@@ -464,15 +459,15 @@ bool TApplication::Initialize()
 void TApplication::applyTitle()
 {
     if (native_->app)
-        QApplication::setApplicationDisplayName(fromUtf8(title_));
+        QApplication::setApplicationDisplayName(QString::fromStdString(title_));
 }
 
 void TApplication::applyDesktopId()
 {
     if (!native_->app || desktopId_.empty())
         return;
-    QGuiApplication::setDesktopFileName(fromUtf8(desktopId_));
-    QCoreApplication::setApplicationName(fromUtf8(desktopId_));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(desktopId_));
+    QCoreApplication::setApplicationName(QString::fromStdString(desktopId_));
 }
 
 void FollowImposedSize(QWidget &window)
