@@ -23,27 +23,6 @@ namespace {
 // The box being shown, if any.
 QPointer<QMessageBox> shownBox;
 
-// Where the box keeps a fixed size and a window system may still impose another one, it
-// follows the imposed size.
-class MessageBox : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !shown_) {
-            shown_ = true;
-            FollowImposedSize(*this);
-        }
-        return QMessageBox::event(event);
-    }
-
-private:
-    bool shown_ = false;
-};
-
 // As a Windows message box widens for its caption, the box is at least as wide as its
 // title bar needs to show the title whole between the title bar's buttons.
 void WidenForTitle(QMessageBox &box)
@@ -175,6 +154,8 @@ void runModal(QMessageBox &box)
     box.setWindowModality(Qt::NonModal);
     box.adjustSize();
     box.winId();
+    // The box keeps a fixed size, and a window system may still impose another one.
+    FollowImposedSize(box);
     if (owner)
         box.windowHandle()->setTransientParent(owner);
     if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
@@ -202,7 +183,7 @@ bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
 
     const QString title = Application ? QString::fromStdString(Application->Title())
                                       : QApplication::applicationDisplayName();
-    MessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::NoIcon, title, shown);
+    QMessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::NoIcon, title, shown);
     // In the face of the window it speaks for, which serves the Japanese texts: the box's
     // own default would fall back to a second Japanese face, mapped only for it.
     const QWidget *owner = QApplication::activeWindow();
