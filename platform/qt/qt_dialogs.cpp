@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,15 +25,28 @@ namespace {
 // The box being shown, if any.
 QPointer<QMessageBox> shownBox;
 
+// Title bars as desktops draw them: text up to 14 pixels high, and on each side of the
+// centred title up to 80 pixels of buttons, icon and margins (three buttons of about 18
+// pixels with their spacing, or the window icon on the other side).
+namespace titleBar {
+constexpr int TextPixels = 14;
+constexpr int ButtonsWidth = 80;
+} // namespace titleBar
+
 // As a Windows message box widens for its caption, the box is at least as wide as its
-// title bar needs to show the title whole between the title bar's buttons.
+// title bar needs to show the title whole: the title in a title bar's face, centred between
+// the title bar's buttons.
 void WidenForTitle(QMessageBox &box)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
-    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Fixed),
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setPixelSize(titleBar::TextPixels);
+    font.setBold(true);
+    const int width =
+        QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 2 * titleBar::ButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 

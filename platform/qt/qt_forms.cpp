@@ -4,8 +4,6 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -28,14 +26,6 @@ namespace torvimo {
 namespace {
 
 char programName[] = "torvimo";
-
-// Title bars as desktops draw them: text up to 14 pixels high, and on each side of the
-// centred title up to 80 pixels of buttons, icon and margins (three buttons of about 18
-// pixels with their spacing, or the window icon on the other side).
-namespace titleBar {
-constexpr int TextPixels = 14;
-constexpr int ButtonsWidth = 80;
-} // namespace titleBar
 
 // The sizes of the icon theme's pictures, each built into the program.
 constexpr std::array iconSizes = {16, 32, 48, 64, 128, 256};
@@ -477,14 +467,6 @@ void FollowImposedSize(QWidget &window)
     window.winId();
     if (QWindow *handle = window.windowHandle())
         new ImposedSize(window, *handle);
-}
-
-int TitleBarWidth(const QString &title)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    font.setPixelSize(titleBar::TextPixels);
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title) + 2 * titleBar::ButtonsWidth;
 }
 
 int TApplication::Run()
