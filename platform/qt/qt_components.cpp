@@ -58,7 +58,7 @@ private:
 // straight into the window's backing store and sent to the display: no paint event, no
 // painter. Anything else, a scaled image or a window not on screen, goes through the
 // toolkit's own repaint.
-bool presentDirectly(QWidget &view, const QImage &frame, std::span<const TRect> areas)
+bool presentDirectly(QWidget &view, const QImage &frame, QRegion region)
 {
     QWidget *top = view.window();
     QWindow *window = top->windowHandle();
@@ -67,9 +67,6 @@ bool presentDirectly(QWidget &view, const QImage &frame, std::span<const TRect> 
         !window->isExposed() || window->devicePixelRatio() != 1.0)
         return false;
 
-    QRegion region;
-    for (const TRect &area : areas)
-        region += QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
     region &= view.visibleRegion();
     if (region.isEmpty())
         return true;
@@ -196,12 +193,11 @@ void TImage::Repaint()
 
 void TImage::Repaint(std::span<const TRect> areas)
 {
-    if (presentDirectly(*native_->view, native_->frame, areas))
-        return;
     QRegion region;
     for (const TRect &area : areas)
         region += QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
-    native_->view->repaint(region);
+    if (!presentDirectly(*native_->view, native_->frame, region))
+        native_->view->repaint(region);
 }
 
 void TImage::applyBounds()
