@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 
 namespace torvimo {
@@ -110,10 +111,8 @@ private:
         QWindow *box = box_.windowHandle();
         if (!box)
             return;
-        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
-                       key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
-                       key.isAutoRepeat(), static_cast<quint16>(key.count()));
-        QCoreApplication::sendEvent(box, &copy);
+        const std::unique_ptr<QKeyEvent> copy(key.clone());
+        QCoreApplication::sendEvent(box, copy.get());
     }
 
     void takeCharge()
