@@ -1,6 +1,5 @@
 // Windows and the application object on Qt.
 #include "native.h"
-#include "qt_keys.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -16,9 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvimo {
@@ -264,6 +265,44 @@ public:
     }
 };
 
+// The other keys the game or the window may see.
+constexpr std::pair<int, std::uint16_t> namedKeys[] = {
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+    {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},  {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},     {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},   {Qt::Key_Down, 40},
+    {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_Meta, 91},
+};
+
+// The virtual-key code of a Qt::Key value, or 0 for a key with none.
+std::uint16_t virtualKey(int qtKey)
+{
+    // Letters and digits share their codes with ASCII in both schemes.
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return static_cast<std::uint16_t>(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<std::uint16_t>(112 + (qtKey - Qt::Key_F1));
+
+    for (const auto &[key, code] : namedKeys) {
+        if (key == qtKey)
+            return code;
+    }
+    return 0;
+}
+
+TShiftState shiftOf(Qt::KeyboardModifiers modifiers)
+{
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    return shift;
+}
+
 // The top-level window. Every key goes to the form, arrows and Tab included: there is no
 // child to move the focus to, and an auto-repeat release is dropped so that a held key
 // reads as held.
@@ -281,8 +320,8 @@ protected:
     {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
-            const std::uint16_t code = VirtualKey(key->key());
-            const TShiftState shift = ShiftOf(key->modifiers());
+            const std::uint16_t code = virtualKey(key->key());
+            const TShiftState shift = shiftOf(key->modifiers());
             if (event->type() == QEvent::KeyPress)
                 form_.KeyDown(code, shift);
             else if (!key->isAutoRepeat())
