@@ -244,8 +244,7 @@ void preferPlainImageTransfer()
 bool displayNamed()
 {
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char *value = std::getenv(name);
-        if (value && *value)
+        if (!qEnvironmentVariableIsEmpty(name))
             return true;
     }
     return false;
