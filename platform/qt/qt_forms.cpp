@@ -355,8 +355,6 @@ TForm::TForm()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     n.menuBar = new QMenuBar(n.window.get());
-    // Always the window's own bar: a global menu would drop entries that have no submenu.
-    n.menuBar->setNativeMenuBar(false);
     n.menuBar->setStyle(n.menuStyle.get());
     n.menuBar->hide();
     layout->setMenuBar(n.menuBar);
@@ -460,6 +458,7 @@ bool TApplication::Initialize()
         return false;
     }
     checkScaleFactor();
+    // Always the window's own menu bar: a global menu would drop entries that have no submenu.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // A screen's scale is rounded to a whole number, so that every playfield pixel shows as
     // an equal square; an explicit QT_SCALE_FACTOR is taken as given.
