@@ -50,22 +50,16 @@ struct StartupMessages
 };
 StartupMessages startupMessages;
 
-std::string environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
-
 // The display a platform of the toolkit would have used, in words.
 std::string displayOf(const std::string &platform)
 {
     if (platform == "xcb") {
-        const std::string display = environment("DISPLAY");
+        const std::string display = qgetenv("DISPLAY").toStdString();
         return display.empty() ? "an X display (DISPLAY is not set)"
                                : "the X display \"" + display + "\"";
     }
     if (platform.starts_with("wayland")) {
-        const std::string display = environment("WAYLAND_DISPLAY");
+        const std::string display = qgetenv("WAYLAND_DISPLAY").toStdString();
         return "the Wayland display \"" + (display.empty() ? "wayland-0" : display) + "\"";
     }
     return "a display of the toolkit's platform \"" + platform + "\"";
@@ -115,7 +109,7 @@ void passHeldMessages()
 // A scale factor out of reason gives an invisible or a gigantic window: it is ignored.
 void checkScaleFactor()
 {
-    const std::string value = environment("QT_SCALE_FACTOR");
+    const std::string value = qgetenv("QT_SCALE_FACTOR").toStdString();
     if (value.empty() || SaneScaleFactor(value))
         return;
     std::fprintf(stderr, "torvimo: QT_SCALE_FACTOR=%s ignored: not a number from %g to %g\n",
