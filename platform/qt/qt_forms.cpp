@@ -48,7 +48,7 @@ struct StartupMessages
     // The toolkit's names of the display servers it tried, in order.
     std::vector<std::string> platforms;
 };
-StartupMessages startupMessages;
+StartupMessages startup;
 
 // The display a platform of the toolkit would have used, in words.
 std::string displayOf(const std::string &platform)
@@ -67,7 +67,6 @@ std::string displayOf(const std::string &platform)
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    StartupMessages &startup = startupMessages;
     if (type != QtFatalMsg) {
         startup.held.push_back({type, QByteArray(context.category), text});
         // "Could not load the Qt platform plugin "xcb" ..." or "... find ...".
@@ -94,7 +93,6 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
 
 void passHeldMessages()
 {
-    StartupMessages &startup = startupMessages;
     if (startup.held.empty() && !startup.previous)
         return;
     qInstallMessageHandler(startup.previous);
@@ -459,7 +457,7 @@ bool TApplication::Initialize()
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     preferPlainImageTransfer();
-    startupMessages.previous = qInstallMessageHandler(holdStartupMessage);
+    startup.previous = qInstallMessageHandler(holdStartupMessage);
     // The toolkit may also end the program itself while it starts; what it said is shown.
     std::atexit(passHeldMessages);
     native_->app = std::make_unique<QApplication>(native_->argc, native_->argv);
