@@ -27,9 +27,7 @@ public:
     ImageView(const QImage &frame, QWidget &parent)
         : QWidget(&parent)
         , frame_(frame)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent *event) override

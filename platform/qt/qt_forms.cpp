@@ -354,7 +354,6 @@ TForm::TForm()
     auto *stageLayout = new QGridLayout(stage);
     stageLayout->setContentsMargins(0, 0, 0, 0);
     n.client = new QWidget(stage);
-    n.client->setFocusPolicy(Qt::NoFocus);
     // The client area shows the window's plain background, not the stage's black.
     n.client->setAutoFillBackground(true);
     stageLayout->addWidget(n.client, 0, 0, Qt::AlignCenter);
