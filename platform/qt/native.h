@@ -72,8 +72,4 @@ void SetAccessibleName(QAction &entry, const QString &name);
 // keeps its size, centred. Called once for a window, before it first shows.
 void FollowImposedSize(QWidget &window);
 
-// The width a window needs for its title bar to show the title whole: the title in a title
-// bar's face, centred between the buttons on either side.
-int TitleBarWidth(const QString &title);
-
 } // namespace torvimo

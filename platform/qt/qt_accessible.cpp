@@ -4,7 +4,6 @@
 #include "native.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPointer>
 
 namespace torvimo {
@@ -76,50 +75,14 @@ private:
     QPointer<QMenuBar> bar_;
 };
 
-class MenuBar : public QAccessibleWidget
-{
-public:
-    explicit MenuBar(QMenuBar *bar)
-        : QAccessibleWidget(bar, QAccessible::MenuBar)
-    {}
-
-    int childCount() const override { return bar().actions().size(); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const QList<QAction *> actions = bar().actions();
-        return index >= 0 && index < actions.size()
-                   ? QAccessible::queryAccessibleInterface(actions.at(index))
-                   : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return child ? bar().actions().indexOf(qobject_cast<QAction *>(child->object())) : -1;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        for (int i = 0; i < childCount(); ++i) {
-            QAccessibleInterface *entry = child(i);
-            if (entry && entry->rect().contains(x, y))
-                return entry;
-        }
-        return nullptr;
-    }
-
-private:
-    QMenuBar &bar() const { return *static_cast<QMenuBar *>(widget()); }
-};
-
 QAccessibleInterface *menuBarParts(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("QMenuBar")) {
-        if (auto *bar = qobject_cast<QMenuBar *>(object))
-            return new MenuBar(bar);
-    } else if (className == QLatin1String("QAction")) {
-        auto *action = qobject_cast<QAction *>(object);
-        for (QObject *user : action ? action->associatedObjects() : QList<QObject *>()) {
-            if (auto *bar = qobject_cast<QMenuBar *>(user))
-                return new MenuEntry(action, bar);
-        }
+    if (className != QLatin1String("QAction"))
+        return nullptr;
+    auto *action = qobject_cast<QAction *>(object);
+    for (QObject *user : action ? action->associatedObjects() : QList<QObject *>()) {
+        if (auto *bar = qobject_cast<QMenuBar *>(user))
+            return new MenuEntry(action, bar);
     }
     return nullptr;
 }

@@ -19,11 +19,6 @@ namespace torvimo {
 
 namespace {
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Shows an image's bitmap. Before the first drawing it paints nothing and the window's
 // plain background shows through.
 class ImageView : public QWidget
@@ -32,9 +27,7 @@ public:
     ImageView(const QImage &frame, QWidget &parent)
         : QWidget(&parent)
         , frame_(frame)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -63,7 +56,7 @@ private:
 // straight into the window's backing store and sent to the display: no paint event, no
 // painter. Anything else, a scaled image or a window not on screen, goes through the
 // toolkit's own repaint.
-bool presentDirectly(QWidget &view, const QImage &frame, std::span<const TRect> areas)
+bool presentDirectly(QWidget &view, const QImage &frame, QRegion region)
 {
     QWidget *top = view.window();
     QWindow *window = top->windowHandle();
@@ -72,9 +65,6 @@ bool presentDirectly(QWidget &view, const QImage &frame, std::span<const TRect> 
         !window->isExposed() || window->devicePixelRatio() != 1.0)
         return false;
 
-    QRegion region;
-    for (const TRect &area : areas)
-        region += QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
     region &= view.visibleRegion();
     if (region.isEmpty())
         return true;
@@ -115,7 +105,7 @@ TMenuItem::~TMenuItem() = default;
 
 void TMenuItem::applyCaption()
 {
-    native_->action.setText(fromUtf8(caption_));
+    native_->action.setText(QString::fromStdString(caption_));
 }
 
 void TMenuItem::applyEnabled()
@@ -125,7 +115,7 @@ void TMenuItem::applyEnabled()
 
 void TMenuItem::applyAccessibleName()
 {
-    SetAccessibleName(native_->action, fromUtf8(accessibleName_));
+    SetAccessibleName(native_->action, QString::fromStdString(accessibleName_));
 }
 
 // A kernel timer on the steady clock, armed for the due time itself: the toolkit's precise
@@ -201,12 +191,11 @@ void TImage::Repaint()
 
 void TImage::Repaint(std::span<const TRect> areas)
 {
-    if (presentDirectly(*native_->view, native_->frame, areas))
-        return;
     QRegion region;
     for (const TRect &area : areas)
         region += QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
-    native_->view->repaint(region);
+    if (!presentDirectly(*native_->view, native_->frame, region))
+        native_->view->repaint(region);
 }
 
 void TImage::applyBounds()
@@ -222,7 +211,7 @@ void TImage::applyVisible()
 
 void TImage::applyAccessibleName()
 {
-    native_->view->setAccessibleName(fromUtf8(accessibleName_));
+    native_->view->setAccessibleName(QString::fromStdString(accessibleName_));
 }
 
 } // namespace torvimo

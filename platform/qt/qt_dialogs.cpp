@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 
 namespace torvimo {
@@ -23,36 +26,28 @@ namespace {
 // The box being shown, if any.
 QPointer<QMessageBox> shownBox;
 
-// Where the box keeps a fixed size and a window system may still impose another one, it
-// follows the imposed size.
-class MessageBox : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !shown_) {
-            shown_ = true;
-            FollowImposedSize(*this);
-        }
-        return QMessageBox::event(event);
-    }
-
-private:
-    bool shown_ = false;
-};
+// Title bars as desktops draw them: text up to 14 pixels high, and on each side of the
+// centred title up to 80 pixels of buttons, icon and margins (three buttons of about 18
+// pixels with their spacing, or the window icon on the other side).
+namespace titleBar {
+constexpr int TextPixels = 14;
+constexpr int ButtonsWidth = 80;
+} // namespace titleBar
 
 // As a Windows message box widens for its caption, the box is at least as wide as its
-// title bar needs to show the title whole between the title bar's buttons.
+// title bar needs to show the title whole: the title in a title bar's face, centred between
+// the title bar's buttons.
 void WidenForTitle(QMessageBox &box)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
-    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Fixed),
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setPixelSize(titleBar::TextPixels);
+    font.setBold(true);
+    const int width =
+        QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 2 * titleBar::ButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
@@ -116,10 +111,8 @@ private:
         QWindow *box = box_.windowHandle();
         if (!box)
             return;
-        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
-                       key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
-                       key.isAutoRepeat(), static_cast<quint16>(key.count()));
-        QCoreApplication::sendEvent(box, &copy);
+        const std::unique_ptr<QKeyEvent> copy(key.clone());
+        QCoreApplication::sendEvent(box, copy.get());
     }
 
     void takeCharge()
@@ -175,6 +168,8 @@ void runModal(QMessageBox &box)
     box.setWindowModality(Qt::NonModal);
     box.adjustSize();
     box.winId();
+    // The box keeps a fixed size, and a window system may still impose another one.
+    FollowImposedSize(box);
     if (owner)
         box.windowHandle()->setTransientParent(owner);
     if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
@@ -196,13 +191,13 @@ void runModal(QMessageBox &box)
 bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
 {
     // Plain-text labels do not break at a lone carriage return; the text itself keeps them.
-    QString shown = QString::fromUtf8(msg.data(), static_cast<qsizetype>(msg.size()));
+    QString shown = QString::fromStdString(msg);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     const QString title = Application ? QString::fromStdString(Application->Title())
                                       : QApplication::applicationDisplayName();
-    MessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::NoIcon, title, shown);
+    QMessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::NoIcon, title, shown);
     // In the face of the window it speaks for, which serves the Japanese texts: the box's
     // own default would fall back to a second Japanese face, mapped only for it.
     const QWidget *owner = QApplication::activeWindow();

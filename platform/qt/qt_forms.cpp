@@ -1,11 +1,8 @@
 // Windows and the application object on Qt.
 #include "native.h"
-#include "qt_keys.h"
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -18,29 +15,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvimo {
 
 namespace {
 
-QString fromUtf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 char programName[] = "torvimo";
-
-// Title bars as desktops draw them: text up to 14 pixels high, and on each side of the
-// centred title up to 80 pixels of buttons, icon and margins (three buttons of about 18
-// pixels with their spacing, or the window icon on the other side).
-namespace titleBar {
-constexpr int TextPixels = 14;
-constexpr int ButtonsWidth = 80;
-} // namespace titleBar
 
 // The sizes of the icon theme's pictures, each built into the program.
 constexpr std::array iconSizes = {16, 32, 48, 64, 128, 256};
@@ -62,24 +48,18 @@ struct StartupMessages
     // The toolkit's names of the display servers it tried, in order.
     std::vector<std::string> platforms;
 };
-StartupMessages startupMessages;
-
-std::string environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
+StartupMessages startup;
 
 // The display a platform of the toolkit would have used, in words.
 std::string displayOf(const std::string &platform)
 {
     if (platform == "xcb") {
-        const std::string display = environment("DISPLAY");
+        const std::string display = qgetenv("DISPLAY").toStdString();
         return display.empty() ? "an X display (DISPLAY is not set)"
                                : "the X display \"" + display + "\"";
     }
     if (platform.starts_with("wayland")) {
-        const std::string display = environment("WAYLAND_DISPLAY");
+        const std::string display = qgetenv("WAYLAND_DISPLAY").toStdString();
         return "the Wayland display \"" + (display.empty() ? "wayland-0" : display) + "\"";
     }
     return "a display of the toolkit's platform \"" + platform + "\"";
@@ -87,7 +67,6 @@ std::string displayOf(const std::string &platform)
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    StartupMessages &startup = startupMessages;
     if (type != QtFatalMsg) {
         startup.held.push_back({type, QByteArray(context.category), text});
         // "Could not load the Qt platform plugin "xcb" ..." or "... find ...".
@@ -114,7 +93,6 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
 
 void passHeldMessages()
 {
-    StartupMessages &startup = startupMessages;
     if (startup.held.empty() && !startup.previous)
         return;
     qInstallMessageHandler(startup.previous);
@@ -129,7 +107,7 @@ void passHeldMessages()
 // A scale factor out of reason gives an invisible or a gigantic window: it is ignored.
 void checkScaleFactor()
 {
-    const std::string value = environment("QT_SCALE_FACTOR");
+    const std::string value = qgetenv("QT_SCALE_FACTOR").toStdString();
     if (value.empty() || SaneScaleFactor(value))
         return;
     std::fprintf(stderr, "torvimo: QT_SCALE_FACTOR=%s ignored: not a number from %g to %g\n",
@@ -258,8 +236,7 @@ void preferPlainImageTransfer()
 bool displayNamed()
 {
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char *value = std::getenv(name);
-        if (value && *value)
+        if (!qEnvironmentVariableIsEmpty(name))
             return true;
     }
     return false;
@@ -279,6 +256,44 @@ public:
     }
 };
 
+// The other keys the game or the window may see.
+constexpr std::pair<int, std::uint16_t> namedKeys[] = {
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+    {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},  {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},     {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},   {Qt::Key_Down, 40},
+    {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_Meta, 91},
+};
+
+// The virtual-key code of a Qt::Key value, or 0 for a key with none.
+std::uint16_t virtualKey(int qtKey)
+{
+    // Letters and digits share their codes with ASCII in both schemes.
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return static_cast<std::uint16_t>(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<std::uint16_t>(112 + (qtKey - Qt::Key_F1));
+
+    for (const auto &[key, code] : namedKeys) {
+        if (key == qtKey)
+            return code;
+    }
+    return 0;
+}
+
+TShiftState shiftOf(Qt::KeyboardModifiers modifiers)
+{
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    return shift;
+}
+
 // The top-level window. Every key goes to the form, arrows and Tab included: there is no
 // child to move the focus to, and an auto-repeat release is dropped so that a held key
 // reads as held.
@@ -296,8 +311,8 @@ protected:
     {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
-            const std::uint16_t code = VirtualKey(key->key());
-            const TShiftState shift = ShiftOf(key->modifiers());
+            const std::uint16_t code = virtualKey(key->key());
+            const TShiftState shift = shiftOf(key->modifiers());
             if (event->type() == QEvent::KeyPress)
                 form_.KeyDown(code, shift);
             else if (!key->isAutoRepeat())
@@ -332,8 +347,6 @@ TForm::TForm()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     n.menuBar = new QMenuBar(n.window.get());
-    // Always the window's own bar: a global menu would drop entries that have no submenu.
-    n.menuBar->setNativeMenuBar(false);
     n.menuBar->setStyle(n.menuStyle.get());
     n.menuBar->hide();
     layout->setMenuBar(n.menuBar);
@@ -341,7 +354,6 @@ TForm::TForm()
     auto *stageLayout = new QGridLayout(stage);
     stageLayout->setContentsMargins(0, 0, 0, 0);
     n.client = new QWidget(stage);
-    n.client->setFocusPolicy(Qt::NoFocus);
     // The client area shows the window's plain background, not the stage's black.
     n.client->setAutoFillBackground(true);
     stageLayout->addWidget(n.client, 0, 0, Qt::AlignCenter);
@@ -357,9 +369,9 @@ TForm::~TForm()
 void TForm::applyWindow()
 {
     Native &n = *native_;
-    n.window->setObjectName(fromUtf8(Name()));
-    n.window->setWindowTitle(fromUtf8(caption_));
-    n.window->setAccessibleName(fromUtf8(caption_));
+    n.window->setObjectName(QString::fromStdString(Name()));
+    n.window->setWindowTitle(QString::fromStdString(caption_));
+    n.window->setAccessibleName(QString::fromStdString(caption_));
 
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (borderIcons_ & biSystemMenu)
@@ -374,7 +386,7 @@ void TForm::applyWindow()
 
     QFont font = n.window->font();
     if (!font_.Name.empty())
-        font.setFamily(fromUtf8(font_.Name));
+        font.setFamily(QString::fromStdString(font_.Name));
     // A negative height is the characters' height in pixels.
     if (font_.Height != 0)
         font.setPixelSize(std::abs(font_.Height));
@@ -437,13 +449,14 @@ bool TApplication::Initialize()
         return false;
     }
     checkScaleFactor();
+    // Always the window's own menu bar: a global menu would drop entries that have no submenu.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // A screen's scale is rounded to a whole number, so that every playfield pixel shows as
     // an equal square; an explicit QT_SCALE_FACTOR is taken as given.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     preferPlainImageTransfer();
-    startupMessages.previous = qInstallMessageHandler(holdStartupMessage);
+    startup.previous = qInstallMessageHandler(holdStartupMessage);
     // The toolkit may also end the program itself while it starts; what it said is shown.
     std::atexit(passHeldMessages);
     native_->app = std::make_unique<QApplication>(native_->argc, native_->argv);
@@ -464,15 +477,15 @@ bool TApplication::Initialize()
 void TApplication::applyTitle()
 {
     if (native_->app)
-        QApplication::setApplicationDisplayName(fromUtf8(title_));
+        QApplication::setApplicationDisplayName(QString::fromStdString(title_));
 }
 
 void TApplication::applyDesktopId()
 {
     if (!native_->app || desktopId_.empty())
         return;
-    QGuiApplication::setDesktopFileName(fromUtf8(desktopId_));
-    QCoreApplication::setApplicationName(fromUtf8(desktopId_));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(desktopId_));
+    QCoreApplication::setApplicationName(QString::fromStdString(desktopId_));
 }
 
 void FollowImposedSize(QWidget &window)
@@ -482,14 +495,6 @@ void FollowImposedSize(QWidget &window)
     window.winId();
     if (QWindow *handle = window.windowHandle())
         new ImposedSize(window, *handle);
-}
-
-int TitleBarWidth(const QString &title)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    font.setPixelSize(titleBar::TextPixels);
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title) + 2 * titleBar::ButtonsWidth;
 }
 
 int TApplication::Run()
