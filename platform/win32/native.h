@@ -62,18 +62,11 @@ public:
     TForm *form = nullptr;
 };
 
-// A timer window of its own, as the component library's timers have, whose WM_TIMER is set
-// again at every wake-up for the next due time. The system's timer resolution is raised to
-// 1 ms while the timer is armed.
+// The system's timer resolution is raised to 1 ms while the timer is armed.
 class TTimer::Native
 {
 public:
-    using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
-
-    HWND window = nullptr;
     bool armed = false;
-    // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
-    SetCoalescableTimerFunction setCoalescableTimer = nullptr;
 };
 
 class TImage::Native
