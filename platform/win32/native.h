@@ -28,16 +28,8 @@ template <typename Function> Function SystemFunction(const wchar_t *dll, const c
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// The DPI of the window's monitor where Windows tells it (from Windows 10 version 1607),
-// else the system's DPI.
-UINT WindowDpi(HWND window);
-
 // UTF-8 to UTF-16, for the W functions; invalid sequences become U+FFFD.
 std::wstring Wide(std::string_view text);
-
-// The whole-number factor by which a window at this DPI scales the playfield: 96 DPI and
-// below is 1, and a fraction rounds to the nearest whole number, half up.
-int ScaleFor(UINT dpi);
 
 // Places a window, frame included, in the middle of the work area of its monitor, never
 // with its title bar off that area.
