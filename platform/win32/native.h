@@ -40,6 +40,8 @@ void CentreOnWorkArea(HWND window);
 void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::string &caption);
 // Names the window's client area for screen readers.
 void AnnotateClientArea(HWND window, const std::string &name);
+// Lets the screen readers' annotation service go, before COM ends for the thread.
+void EndAnnotations();
 
 // Gives the open message box the focus again, if there is one.
 void ActivateMessageBox();

@@ -338,6 +338,7 @@ TApplication::TApplication(int, char **)
 TApplication::~TApplication()
 {
     forms_.clear();
+    win32::EndAnnotations();
     if (native_->com)
         CoUninitialize();
     if (native_->running)
