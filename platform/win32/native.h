@@ -28,16 +28,8 @@ template <typename Function> Function SystemFunction(const wchar_t *dll, const c
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// The DPI of the window's monitor where Windows tells it (from Windows 10 version 1607),
-// else the system's DPI.
-UINT WindowDpi(HWND window);
-
 // UTF-8 to UTF-16, for the W functions; invalid sequences become U+FFFD.
 std::wstring Wide(std::string_view text);
-
-// The whole-number factor by which a window at this DPI scales the playfield: 96 DPI and
-// below is 1, and a fraction rounds to the nearest whole number, half up.
-int ScaleFor(UINT dpi);
 
 // Places a window, frame included, in the middle of the work area of its monitor, never
 // with its title bar off that area.
@@ -48,6 +40,8 @@ void CentreOnWorkArea(HWND window);
 void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::string &caption);
 // Names the window's client area for screen readers.
 void AnnotateClientArea(HWND window, const std::string &name);
+// Lets the screen readers' annotation service go, before COM ends for the thread.
+void EndAnnotations();
 
 // Gives the open message box the focus again, if there is one.
 void ActivateMessageBox();
@@ -62,18 +56,11 @@ public:
     TForm *form = nullptr;
 };
 
-// A timer window of its own, as the component library's timers have, whose WM_TIMER is set
-// again at every wake-up for the next due time. The system's timer resolution is raised to
-// 1 ms while the timer is armed.
+// The system's timer resolution is raised to 1 ms while the timer is armed.
 class TTimer::Native
 {
 public:
-    using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
-
-    HWND window = nullptr;
     bool armed = false;
-    // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
-    SetCoalescableTimerFunction setCoalescableTimer = nullptr;
 };
 
 class TImage::Native

@@ -15,30 +15,17 @@ namespace torvimo {
 
 namespace {
 
-// The annotation service, for as long as one call needs it.
-class Annotations
+// The annotation service, made when a name is first given and kept until COM ends.
+IAccPropServices *service = nullptr;
+
+IAccPropServices *annotationService()
 {
-public:
-    Annotations()
-    {
-        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IAccPropServices, reinterpret_cast<void **>(&service_))))
-            service_ = nullptr;
-    }
-    ~Annotations()
-    {
-        if (service_)
-            service_->Release();
-    }
-    Annotations(const Annotations &) = delete;
-    Annotations &operator=(const Annotations &) = delete;
-
-    IAccPropServices *operator->() const { return service_; }
-    explicit operator bool() const { return service_ != nullptr; }
-
-private:
-    IAccPropServices *service_ = nullptr;
-};
+    if (!service &&
+        FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void **>(&service))))
+        service = nullptr;
+    return service;
+}
 
 // A caption as it reads: without the "&" that marks the access key, "&&" as one "&".
 std::wstring plain(const std::wstring &caption)
@@ -60,7 +47,7 @@ namespace win32 {
 
 void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::string &caption)
 {
-    Annotations annotations;
+    IAccPropServices *const annotations = annotationService();
     if (!annotations)
         return;
     const MSAAPROPID props[] = {PROPID_ACC_NAME, PROPID_ACC_VALUE};
@@ -74,7 +61,7 @@ void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::
 
 void AnnotateClientArea(HWND window, const std::string &name)
 {
-    Annotations annotations;
+    IAccPropServices *const annotations = annotationService();
     if (!annotations)
         return;
     if (name.empty()) {
@@ -84,6 +71,13 @@ void AnnotateClientArea(HWND window, const std::string &name)
     }
     annotations->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
                                 Wide(name).c_str());
+}
+
+void EndAnnotations()
+{
+    if (service)
+        service->Release();
+    service = nullptr;
 }
 
 } // namespace win32

@@ -9,9 +9,6 @@ namespace torvimo {
 
 namespace {
 
-constexpr wchar_t TimerClass[] = L"TorvimoTimer";
-constexpr UINT_PTR TimerId = 1;
-
 // After a caption or state change the bar is drawn again, and the window keeps its client
 // size should the bar now take more or fewer rows.
 void menuChanged(TForm &form)
@@ -23,29 +20,19 @@ void menuChanged(TForm &form)
     native.fitClient();
 }
 
-LRESULT CALLBACK timerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+void CALLBACK timerProc(HWND, UINT, UINT_PTR id, DWORD)
 {
-    if (msg != WM_TIMER || wParam != TimerId)
-        return DefWindowProcW(window, msg, wParam, lParam);
-    if (auto *timer = reinterpret_cast<TTimer *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        timer->Woke();
-    return 0;
+    reinterpret_cast<TTimer *>(id)->Woke();
 }
 
-HWND makeTimerWindow(TTimer &timer)
+// One message-only window holds every timer, each under its own address as the timer's id;
+// DispatchMessage calls the procedure given with the timer, in any message loop, the
+// message boxes' among them. A timer killed has no WM_TIMER still to come: the system makes
+// the message when the queue is read.
+HWND timerWindow()
 {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = timerProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = TimerClass;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return nullptr;
-    const HWND window = CreateWindowExW(0, TimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        instance, nullptr);
-    if (window)
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&timer));
+    static const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                               nullptr, GetModuleHandleW(nullptr), nullptr);
     return window;
 }
 
@@ -103,31 +90,31 @@ void TMenuItem::applyAccessibleName()
 TTimer::TTimer(std::string name)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
-{
-    native_->window = makeTimerWindow(*this);
-    native_->setCoalescableTimer = win32::SystemFunction<Native::SetCoalescableTimerFunction>(
-        L"user32.dll", "SetCoalescableTimer");
-}
+{}
 
 TTimer::~TTimer()
 {
     setEnabled(false);
-    if (native_->window)
-        DestroyWindow(native_->window);
 }
 
 // To the millisecond, rounded up. Setting the timer again replaces its last setting.
 bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
+    using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
+    // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
+    static const auto setCoalescableTimer =
+        win32::SystemFunction<SetCoalescableTimerFunction>(L"user32.dll", "SetCoalescableTimer");
     Native &n = *native_;
-    if (!n.window)
+    const HWND window = timerWindow();
+    if (!window)
         return false;
     const auto delay =
         std::chrono::ceil<std::chrono::milliseconds>(due - TickSchedule::Clock::now()).count();
     const UINT elapse = static_cast<UINT>(std::max<decltype(delay)>(delay, USER_TIMER_MINIMUM));
-    const bool armed = n.setCoalescableTimer ? n.setCoalescableTimer(n.window, TimerId, elapse,
-                                                                     nullptr, TIMERV_NO_COALESCING)
-                                             : SetTimer(n.window, TimerId, elapse, nullptr);
+    const auto id = reinterpret_cast<UINT_PTR>(this);
+    const bool armed = setCoalescableTimer ? setCoalescableTimer(window, id, elapse, timerProc,
+                                                                 TIMERV_NO_COALESCING)
+                                           : SetTimer(window, id, elapse, timerProc);
     if (!armed)
         return false;
     // Windows' default timer resolution of about 15.6 ms would make a 30 ms timer fire
@@ -143,7 +130,7 @@ void TTimer::disarm()
     Native &n = *native_;
     if (!n.armed)
         return;
-    KillTimer(n.window, TimerId);
+    KillTimer(timerWindow(), reinterpret_cast<UINT_PTR>(this));
     timeEndPeriod(1);
     n.armed = false;
 }

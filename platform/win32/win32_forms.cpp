@@ -23,11 +23,6 @@ std::wstring Wide(std::string_view text)
     return wide;
 }
 
-int ScaleFor(UINT dpi)
-{
-    return std::max(1, static_cast<int>((dpi + 48) / 96));
-}
-
 void CentreOnWorkArea(HWND window)
 {
     MONITORINFO monitor{};
@@ -43,21 +38,6 @@ void CentreOnWorkArea(HWND window)
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-UINT WindowDpi(HWND window)
-{
-    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
-    if (const auto getDpiForWindow =
-            SystemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow"))
-        return getDpiForWindow(window);
-    // Before, a window learns its monitor's DPI only when it changes (WM_DPICHANGED, from
-    // Windows 8.1 on); until then the system's DPI stands for it.
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
-}
-
 } // namespace win32
 
 namespace {
@@ -68,6 +48,30 @@ constexpr wchar_t FormClass[] = L"TorvimoForm";
 constexpr wchar_t RunningMutex[] = L"Local\\org.torvimo.Torvimo";
 // Posted to the form to hand the focus back to an open message box.
 constexpr UINT ActivateBox = WM_APP + 1;
+
+// The whole-number factor by which a window at this DPI scales the playfield: 96 DPI and
+// below is 1, and a fraction rounds to the nearest whole number, half up.
+int scaleFor(UINT dpi)
+{
+    return std::max(1, static_cast<int>((dpi + 48) / 96));
+}
+
+// The DPI of the window's monitor where Windows tells it (from Windows 10 version 1607),
+// else the system's DPI.
+UINT windowDpi(HWND window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
+    if (const auto getDpiForWindow =
+            win32::SystemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow"))
+        return getDpiForWindow(window);
+    // Before, a window learns its monitor's DPI only when it changes (WM_DPICHANGED, from
+    // Windows 8.1 on); until then the system's DPI stands for it.
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
 
 LRESULT CALLBACK formProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -90,12 +94,8 @@ void registerFormClass()
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = formProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                      GetSystemMetrics(SM_CXICON),
-                                                      GetSystemMetrics(SM_CYICON), LR_SHARED));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    // The system takes the small icon from the same resource, in the size it needs.
+    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = FormClass;
@@ -175,7 +175,7 @@ LRESULT TForm::Native::message(UINT msg, WPARAM wParam, LPARAM lParam)
         paint();
         return 0;
     case WM_DPICHANGED: {
-        scale = win32::ScaleFor(HIWORD(wParam));
+        scale = scaleFor(HIWORD(wParam));
         const auto *suggested = reinterpret_cast<const RECT *>(lParam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -269,7 +269,7 @@ TForm::TForm()
                     native_.get());
     if (!native_->window || !native_->menuBar)
         throw std::runtime_error("cannot create the window");
-    native_->scale = win32::ScaleFor(win32::WindowDpi(native_->window));
+    native_->scale = scaleFor(windowDpi(native_->window));
 }
 
 TForm::~TForm()
@@ -334,6 +334,7 @@ TApplication::TApplication(int, char **)
 TApplication::~TApplication()
 {
     forms_.clear();
+    win32::EndAnnotations();
     if (native_->com)
         CoUninitialize();
     if (native_->running)

@@ -39,7 +39,7 @@ WINDOWS_7 = {
         EnableWindow EndPaint FillRect GetClassNameW GetClientRect GetDC GetKeyState GetMenu
         GetMenuState GetMessageW GetMonitorInfoW GetSysColorBrush GetSystemMetrics
         GetWindowLongPtrW GetWindowRect InvalidateRect IsIconic IsWindowVisible KillTimer
-        LoadCursorW LoadImageW MenuItemFromPoint MessageBoxW MonitorFromWindow PostMessageW
+        LoadCursorW LoadIconW MenuItemFromPoint MessageBoxW MonitorFromWindow PostMessageW
         PostQuitMessage RegisterClassExW ReleaseDC SetActiveWindow SetForegroundWindow
         SetMenu SetMenuItemInfoW SetTimer SetWindowLongPtrW SetWindowPos SetWindowTextW
         SetWindowsHookExW ShowWindow TranslateMessage UnhookWindowsHookEx UpdateWindow
