@@ -14,11 +14,7 @@ constexpr char nameProperty[] = "torvimoAccessibleName";
 
 QString plainCaption(const QAction &action)
 {
-    QString caption = action.text();
-    caption.replace(QLatin1String("&&"), QLatin1String("\x01"));
-    caption.remove(QLatin1Char('&'));
-    caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return caption.trimmed();
+    return QString::fromStdString(SpokenCaption(action.text().toStdString()));
 }
 
 class MenuEntry : public QAccessibleInterface

@@ -284,14 +284,8 @@ std::uint16_t virtualKey(int qtKey)
 
 TShiftState shiftOf(Qt::KeyboardModifiers modifiers)
 {
-    TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    return shift;
+    return ShiftState(modifiers & Qt::ShiftModifier, modifiers & Qt::AltModifier,
+                      modifiers & Qt::ControlModifier);
 }
 
 // The top-level window. Every key goes to the form, arrows and Tab included: there is no

@@ -31,7 +31,7 @@ TMenuItem::~TMenuItem()
 
 void TMenuItem::applyCaption()
 {
-    const web::ShownCaption shown = web::ShowCaption(caption_);
+    const ShownCaption shown = ShowCaption(caption_);
     torvimo_menu_item_caption(
         native_->element, shown.text.c_str(),
         shown.accessIndex == std::string::npos ? -1 : static_cast<int>(shown.accessIndex));

@@ -14,18 +14,6 @@ constexpr std::uint16_t VK_LEFT = 37;
 constexpr std::uint16_t VK_DOWN = 40;
 constexpr std::uint16_t VK_F10 = 121;
 
-TShiftState shiftState(const EmscriptenKeyboardEvent &event)
-{
-    TShiftState shift = 0;
-    if (event.shiftKey)
-        shift |= ssShift;
-    if (event.altKey)
-        shift |= ssAlt;
-    if (event.ctrlKey)
-        shift |= ssCtrl;
-    return shift;
-}
-
 // The enabled entry whose access key this is, if any.
 TMenuItem *accessKeyEntry(const TForm &form, std::uint16_t key)
 {
@@ -63,7 +51,7 @@ EM_BOOL keyEvent(int type, const EmscriptenKeyboardEvent *event, void *)
     if (!form)
         return EM_FALSE;
     const std::uint16_t key = web::VirtualKey(event->key, event->code, event->keyCode);
-    const TShiftState shift = shiftState(*event);
+    const TShiftState shift = ShiftState(event->shiftKey, event->altKey, event->ctrlKey);
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         // An auto-repeated press counts as a press, as on the desktop.
         form->KeyDown(key, shift);

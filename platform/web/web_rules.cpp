@@ -60,24 +60,6 @@ std::uint16_t VirtualKey(std::string_view key, std::string_view code, unsigned k
     return keyCode <= 0xFF ? static_cast<std::uint16_t>(keyCode) : 0;
 }
 
-ShownCaption ShowCaption(std::string_view caption)
-{
-    ShownCaption shown;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] != '&') {
-            shown.text += caption[i];
-            continue;
-        }
-        if (i + 1 < caption.size() && caption[i + 1] == '&') {
-            shown.text += '&';
-            ++i;
-        } else if (shown.accessIndex == std::string::npos && i + 1 < caption.size()) {
-            shown.accessIndex = shown.text.size();
-        }
-    }
-    return shown;
-}
-
 std::uint16_t AccessKey(std::string_view caption)
 {
     const ShownCaption shown = ShowCaption(caption);
@@ -89,7 +71,7 @@ std::string AccessibleLabel(std::string_view name, std::string_view caption)
 {
     if (name.empty())
         return {};
-    return std::string(name) + ": " + std::string(caption);
+    return std::string(name) + ": " + SpokenCaption(caption);
 }
 
 TRect ToImageData(const TCanvas &canvas, const TRect &area, std::vector<std::uint32_t> &rgba)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "canvas.h"
+#include "keys.h"
 
 #include <cstdint>
 #include <span>
@@ -23,16 +24,8 @@ std::uint16_t VirtualKey(std::string_view key, std::string_view code, unsigned k
 // character after a single "&"; "&&" is a plain "&". 0 when there is none.
 std::uint16_t AccessKey(std::string_view caption);
 
-// The caption as shown: "&&" becomes "&", a single "&" goes. accessIndex is where in the shown
-// text the access key's character starts (in bytes), or npos.
-struct ShownCaption
-{
-    std::string text;
-    std::size_t accessIndex = std::string::npos;
-};
-ShownCaption ShowCaption(std::string_view caption);
-
-// What a screen reader calls a menu entry with its own name: "name: value". Empty when the
+// What a screen reader calls a menu entry with its own name: "name: value", the value its
+// spoken caption. Empty when the
 // entry has no name of its own, so that its caption names it.
 std::string AccessibleLabel(std::string_view name, std::string_view caption);
 

@@ -27,20 +27,6 @@ IAccPropServices *annotationService()
     return service;
 }
 
-// A caption as it reads: without the "&" that marks the access key, "&&" as one "&".
-std::wstring plain(const std::wstring &caption)
-{
-    std::wstring text;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == L'&' && i + 1 < caption.size())
-            ++i;
-        text += caption[i];
-    }
-    const auto first = text.find_first_not_of(L' ');
-    const auto last = text.find_last_not_of(L' ');
-    return first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
-}
-
 } // namespace
 
 namespace win32 {
@@ -56,7 +42,7 @@ void AnnotateMenuEntry(HMENU menu, UINT id, const std::string &name, const std::
         return;
     }
     annotations->SetHmenuPropStr(menu, id, PROPID_ACC_NAME, Wide(name).c_str());
-    annotations->SetHmenuPropStr(menu, id, PROPID_ACC_VALUE, plain(Wide(caption)).c_str());
+    annotations->SetHmenuPropStr(menu, id, PROPID_ACC_VALUE, Wide(SpokenCaption(caption)).c_str());
 }
 
 void AnnotateClientArea(HWND window, const std::string &name)

@@ -105,14 +105,8 @@ void registerFormClass()
 
 TShiftState shiftState()
 {
-    TShiftState shift = 0;
-    if (GetKeyState(VK_SHIFT) < 0)
-        shift |= ssShift;
-    if (GetKeyState(VK_MENU) < 0)
-        shift |= ssAlt;
-    if (GetKeyState(VK_CONTROL) < 0)
-        shift |= ssCtrl;
-    return shift;
+    return ShiftState(GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0,
+                      GetKeyState(VK_CONTROL) < 0);
 }
 
 } // namespace

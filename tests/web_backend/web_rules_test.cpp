@@ -51,34 +51,26 @@ TEST(CaptionTest, AmpersandMarksTheAccessKey)
     struct Case
     {
         const char *caption;
-        const char *shown;
-        std::size_t accessIndex;
         std::uint16_t accessKey;
     };
     const Case cases[] = {
-        {"&Start(F2)", "Start(F2)", 0, 'S'},
-        {"    Score:", "    Score:", std::string::npos, 0},
-        {"Fish && &chips", "Fish & chips", 7, 'C'},
-        {"A&&B", "A&B", std::string::npos, 0},
+        {"&Start(F2)", 'S'},
+        {"    Score:", 0},
+        {"Fish && &chips", 'C'},
+        {"A&&B", 0},
         // Only the first mark counts; one at the end marks nothing.
-        {"&a&b", "ab", 0, 'A'},
-        {"end&", "end", std::string::npos, 0},
-        {"   \xE6\xAE\x8B\xE3\x82\x8A&1",
-         "   \xE6\xAE\x8B\xE3\x82\x8A"
-         "1",
-         9, '1'},
+        {"&a&b", 'A'},
+        {"end&", 0},
+        {"   \xE6\xAE\x8B\xE3\x82\x8A&1", '1'},
     };
-    for (const Case &c : cases) {
-        const ShownCaption shown = ShowCaption(c.caption);
-        EXPECT_EQ(shown.text, c.shown) << c.caption;
-        EXPECT_EQ(shown.accessIndex, c.accessIndex) << c.caption;
+    for (const Case &c : cases)
         EXPECT_EQ(AccessKey(c.caption), c.accessKey) << c.caption;
-    }
 }
 
 TEST(CaptionTest, ValueEntriesAreNamedByTheirLabel)
 {
     EXPECT_EQ(AccessibleLabel("Score", "3"), "Score: 3");
+    EXPECT_EQ(AccessibleLabel("Time", " &30 "), "Time: 30");
     EXPECT_EQ(AccessibleLabel("", "3"), "");
 }
 
