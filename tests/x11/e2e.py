@@ -71,22 +71,7 @@ class Program:
         self.icon_sizes = (16, 32) if self.windows else (16, 32, 48, 64, 128)
 
     def start_window_manager(self):
-        # Like the game (see Torvimo), the window manager may lose its connection to the X
-        # server to the Wine programs that have just set up the prefix and left: once it
-        # has ended, it is started again.
-        for attempt in range(3):
-            with tempfile.TemporaryFile() as log:
-                self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
-                                                       stdout=log, stderr=subprocess.STDOUT)
-                if xwin.window_manager_running(60, self.window_manager):
-                    return
-                ended = self.window_manager.poll()
-                log.seek(0)
-                said = log.read().decode(errors="replace").strip()
-            if ended is None or attempt == 2:
-                raise AssertionError(f"the window manager did not start (exit {ended}): {said}")
-            print(f"the window manager ended at its start (exit {ended}): {said}",
-                  file=sys.stderr)
+        self.window_manager = xwin.start_window_manager(["openbox", "--sm-disable"])
 
     def stop_window_manager(self):
         self.window_manager.kill()

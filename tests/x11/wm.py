@@ -28,13 +28,7 @@ _manager = None
 
 def setUpModule():
     global _manager
-    _manager = subprocess.Popen([WINDOW_MANAGER], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    running = wait_until(lambda: _manager.poll() is not None or subprocess.run(
-        ["wmctrl", "-m"], capture_output=True, text=True).stdout.startswith("Name:"), STARTUP)
-    if not running or _manager.poll() is not None:
-        _manager.kill()
-        raise RuntimeError(f"{WINDOW_MANAGER} did not start (exit {_manager.wait()})")
+    _manager = xwin.start_window_manager([WINDOW_MANAGER], STARTUP)
 
 
 def tearDownModule():

@@ -3,6 +3,8 @@ to close as a window manager would, and reads its pixels from the screen."""
 
 import ctypes
 import subprocess
+import sys
+import tempfile
 import threading
 import time
 
@@ -141,6 +143,28 @@ def window_manager_running(timeout=60.0, process=None):
             return True
         time.sleep(0.05)
     return False
+
+
+def start_window_manager(command, timeout=60.0):
+    """Starts a window manager and waits until it has taken the screen. One that ends at its
+    start is started again, up to three times in all: on a loaded machine a window manager may
+    fail to open a display that has just come up, or lose its connection to the Wine programs
+    that have just set up a prefix and left. What it said the last time is in the error."""
+    for attempt in range(3):
+        with tempfile.TemporaryFile() as log:
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT)
+            if window_manager_running(timeout, process):
+                return process
+            ended = process.poll()
+            log.seek(0)
+            said = log.read().decode(errors="replace").strip()
+        if ended is None:
+            process.kill()
+            process.wait()
+        if ended is None or attempt == 2:
+            raise AssertionError(f"{command[0]} did not start (exit {ended}): {said}")
+        print(f"{command[0]} ended at its start (exit {ended}): {said}", file=sys.stderr)
 
 
 def has_focus(window, timeout=10.0):
