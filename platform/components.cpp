@@ -123,6 +123,11 @@ void TTimer::Woke()
     });
 }
 
+std::chrono::milliseconds TTimer::untilDue(Clock::time_point due)
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+}
+
 void TTimer::WakeDue()
 {
     const auto now = Clock::now();

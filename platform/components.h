@@ -162,6 +162,9 @@ private:
     // Wakes the timer once, at its due time or soon after; false when the system refuses.
     bool arm(TickSchedule::Clock::time_point due); // backend
     void disarm();                                 // backend
+    // For a toolkit whose timers count whole milliseconds: the wait from now to due, rounded
+    // up so that the timer never wakes early.
+    static std::chrono::milliseconds untilDue(TickSchedule::Clock::time_point due);
 
     bool enabled_ = false;
     int interval_ = 1000;

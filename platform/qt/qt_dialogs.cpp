@@ -190,11 +190,7 @@ void runModal(QMessageBox &box)
 
 bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
 {
-    // Plain-text labels do not break at a lone carriage return; the text itself keeps them.
-    QString shown = QString::fromStdString(msg);
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-
+    const QString shown = QString::fromStdString(msg);
     const QString title = Application ? QString::fromStdString(Application->Title())
                                       : QApplication::applicationDisplayName();
     QMessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::NoIcon, title, shown);

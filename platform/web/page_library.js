@@ -173,7 +173,7 @@ var TorvimoPageLibrary = {
   torvimo_message_box: function (title, text, error) {
     TorvimoPage.boxes.push({
       title: UTF8ToString(title),
-      text: UTF8ToString(text).replace(/\r\n?/g, '\n'),
+      text: UTF8ToString(text),
       error: !!error
     });
     if (TorvimoPage.boxes.length === 1) TorvimoPage.showBox();

@@ -62,13 +62,12 @@ TTimer::~TTimer()
     setEnabled(false);
 }
 
-// To the millisecond, rounded up.
+// A browser timeout counts whole milliseconds.
 bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
     disarm();
-    const auto delay =
-        std::chrono::ceil<std::chrono::milliseconds>(due - TickSchedule::Clock::now());
-    native_->timeout = emscripten_set_timeout(woke, static_cast<double>(delay.count()), this);
+    native_->timeout =
+        emscripten_set_timeout(woke, static_cast<double>(untilDue(due).count()), this);
     return true;
 }
 

@@ -97,7 +97,7 @@ TTimer::~TTimer()
     setEnabled(false);
 }
 
-// To the millisecond, rounded up. Setting the timer again replaces its last setting.
+// Setting the timer again replaces its last setting.
 bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
     using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
@@ -108,8 +108,7 @@ bool TTimer::arm(TickSchedule::Clock::time_point due)
     const HWND window = timerWindow();
     if (!window)
         return false;
-    const auto delay =
-        std::chrono::ceil<std::chrono::milliseconds>(due - TickSchedule::Clock::now()).count();
+    const auto delay = untilDue(due).count();
     const UINT elapse = static_cast<UINT>(std::max<decltype(delay)>(delay, USER_TIMER_MINIMUM));
     const auto id = reinterpret_cast<UINT_PTR>(this);
     const bool armed = setCoalescableTimer ? setCoalescableTimer(window, id, elapse, timerProc,

@@ -46,16 +46,16 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(openBox ? openBox->hook : nullptr, code, wParam, lParam);
 }
 
-// The box's text breaks its lines at CR LF; a lone carriage return becomes one.
+// The box's text breaks its lines at CR LF.
 std::wstring boxText(const std::string &msg)
 {
     const std::wstring text = win32::Wide(msg);
     std::wstring shown;
     shown.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\n')
+            shown += L'\r';
         shown += text[i];
-        if (text[i] == L'\r' && (i + 1 == text.size() || text[i + 1] != L'\n'))
-            shown += L'\n';
     }
     return shown;
 }
