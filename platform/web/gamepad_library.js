@@ -1,7 +1,7 @@
-// Gamepads of the standard mapping steer as the arrow keys do: the d-pad and the left stick,
-// past half way on an axis, hold the arrows (eight ways), and Start or A confirms: the open
-// box's OK, else the window's default command. The pads are read once a frame, and only
-// while one is connected: the browser has no events for their buttons.
+// Gamepads of the standard mapping steer as they do on the desktop: the page hands every pad's
+// d-pad, left stick, Start and A to the window's rule for pads, which holds the arrows and
+// confirms. The pads are read once a frame, and only while one is connected: the browser has
+// no events for their buttons.
 //
 // A browser that a page listens to for pads polls its devices many times a second whether a
 // pad is there or not, at a cost in CPU that is no small part of a whole game's. So the page
@@ -10,14 +10,9 @@
 // soon as the default command can be chosen again.
 mergeInto(LibraryManager.library, {
   $TorvimoPads: {
-    // Bit i stands for the arrow of virtual-key code 37 + i: left, up, right, down; these are
-    // their d-pad buttons.
-    buttons: [14, 12, 15, 13],
-    // The arrows the window holds down for the pads.
-    held: 0,
-    // Arrows held when a pad came or went: they count again once let go.
-    stale: 0,
-    confirm: false,
+    // The buttons read, in the order of the bits the window takes: the d-pad's left, up,
+    // right and down, then Start and A.
+    buttons: [14, 12, 15, 13, 9, 0],
     // Whether a pad is connected: the pads are read at every frame.
     polling: false,
     wanted: true,
@@ -35,59 +30,39 @@ mergeInto(LibraryManager.library, {
       window[change]('gamepaddisconnected', TorvimoPads.changed);
       if (on)
         setTimeout(function () {
-          if (TorvimoPads.listening && !TorvimoPads.polling && TorvimoPads.read().any)
-            TorvimoPads.changed();
+          if (TorvimoPads.listening && !TorvimoPads.polling && TorvimoPads.read())
+            TorvimoPads.poll();
         });
     },
 
+    // Hands the window every pad the browser shows; false when there is none.
     read: function () {
-      var state = { any: false, held: 0, confirm: false };
+      var any = false;
       var pads = navigator.getGamepads ? navigator.getGamepads() : [];
       for (var p = 0; p < pads.length; p++) {
         var pad = pads[p];
         if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
-        var pressed = function (i) { return !!(pad.buttons[i] && pad.buttons[i].pressed); };
-        var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
-        var stick = [x < -0.5, y < -0.5, x > 0.5, y > 0.5];
-        for (var i = 0; i < 4; i++)
-          if (stick[i] || pressed(TorvimoPads.buttons[i])) state.held |= 1 << i;
-        state.any = true;
-        state.confirm = state.confirm || pressed(0) || pressed(9);
+        var bits = 0;
+        for (var i = 0; i < TorvimoPads.buttons.length; i++) {
+          var button = pad.buttons[TorvimoPads.buttons[i]];
+          if (button && button.pressed) bits |= 1 << i;
+        }
+        _torvimo_pad_read(pad.index, pad.axes[0] || 0, pad.axes[1] || 0, bits);
+        any = true;
       }
-      return state;
+      return any;
     },
 
-    changed: function () {
-      var state = TorvimoPads.read();
-      // Every arrow lets go, whatever holds it, as its key-up may never come.
-      for (var i = 0; i < 4; i++) _torvimo_input_hold(37 + i, 0);
-      TorvimoPads.held = 0;
-      TorvimoPads.stale = state.held;
-      if (state.any && !TorvimoPads.polling) {
-        TorvimoPads.polling = true;
-        requestAnimationFrame(TorvimoPads.poll);
-      }
+    changed: function (event) {
+      if (event.gamepad.mapping !== 'standard') return;
+      _torvimo_pad_change(event.gamepad.index, event.type === 'gamepadconnected' ? 1 : 0);
+      if (event.type === 'gamepadconnected' && !TorvimoPads.polling) TorvimoPads.poll();
     },
 
     poll: function () {
-      var state = TorvimoPads.read();
-      TorvimoPads.polling = state.any;
-      if (!state.any) {
-        TorvimoPads.listen();
-        return;
-      }
-      TorvimoPads.stale &= state.held;
-      var now = state.held & ~TorvimoPads.stale;
-      var was = TorvimoPads.held;
-      TorvimoPads.held = now;
-      // Arrows let go before others go down, as fingers move from one to the next.
-      for (var i = 0; i < 4; i++)
-        if (was & ~now & (1 << i)) _torvimo_input_hold(37 + i, 0);
-      for (i = 0; i < 4; i++)
-        if (now & ~was & (1 << i)) _torvimo_input_hold(37 + i, 1);
-      if (state.confirm && !TorvimoPads.confirm) _torvimo_input_confirm();
-      TorvimoPads.confirm = state.confirm;
-      requestAnimationFrame(TorvimoPads.poll);
+      TorvimoPads.polling = TorvimoPads.read();
+      if (TorvimoPads.polling) requestAnimationFrame(TorvimoPads.poll);
+      else TorvimoPads.listen();
     }
   },
 

@@ -55,8 +55,8 @@ void torvimo_message_box_ok();
 
 // Tells the page's controls whether the window's default command can be chosen.
 void torvimo_command_enabled(int enabled);
-// Starts reading the browser's gamepads whenever one is connected (gamepad_library.js); they
-// hold keys with torvimo_input_hold and choose with torvimo_input_confirm.
+// Starts reading the browser's gamepads whenever one is connected (gamepad_library.js); each
+// is handed to torvimo_pad_read, and torvimo_pad_change tells of one that came or went.
 void torvimo_pads_watch();
 
 // The page title and its state for whoever watches it: the window takes keys now, and the

@@ -1,9 +1,12 @@
 // Windows and the application object in the page: the window is the page's window area, its
 // keys are the page's keys, and the browser's event loop is the message loop.
+#include "gamepads.h"
 #include "native.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+
+#include <iterator>
 
 namespace torvimo {
 
@@ -172,4 +175,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_input_confirm()
 {
     if (torvimo::TForm *form = torvimo::Application ? torvimo::Application->MainForm() : nullptr)
         form->Confirm();
+}
+
+namespace {
+
+torvimo::Gamepads &pads()
+{
+    static torvimo::Gamepads pads(torvimo_input_hold, torvimo_input_confirm);
+    return pads;
+}
+
+} // namespace
+
+// A gamepad as the browser shows it: its left stick, and as bits the d-pad's left, up, right
+// and down, Start and A.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_read(int pad, double x, double y, int buttons)
+{
+    torvimo::PadState state;
+    state.stickX = x;
+    state.stickY = y;
+    bool *const bits[] = {&state.left, &state.up,    &state.right,
+                          &state.down, &state.start, &state.a};
+    for (std::size_t i = 0; i < std::size(bits); ++i)
+        *bits[i] = (buttons >> i & 1) != 0;
+    pads().Read(pad, state);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_change(int pad, int connected)
+{
+    if (connected)
+        pads().Connected(pad);
+    else
+        pads().Lost(pad);
 }
