@@ -578,6 +578,10 @@ def measured_game(test, during=None):
         after = during(game) if during else steer_a_little(game)
         box = []
         while not box and time.monotonic() - started < 60:
+            # Looked for twice a second until the game is nearly over, then every few
+            # hundredths: its end is seen as precisely, and the search does not take the
+            # processors from the game it times.
+            time.sleep(0.5 if time.monotonic() - started < 29 else 0.02)
             box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
         length = time.monotonic() - started
         if after:
