@@ -405,13 +405,15 @@ describe('GameLength', () => {
       // within 20 seconds and catches whatever target there is.
       await game.creep('ArrowDown', 1);
       await session.hold('ArrowRight', 600, null);
-      // The clock counts down by one each second, and the score goes up by one a catch.
+      // The clock counts down by one each second, and the score goes up by one a catch. Read
+      // twice a second until the game is nearly over, then every 50 ms: the end is seen as
+      // precisely, and the reading does not take the processors from the game it times.
       const seen = [], scores = [];
       while (!await game.box() && Date.now() - started < 45000) {
         const value = await game.text('N03'), score = await game.text('N01');
         if (seen.at(-1) !== value) seen.push(value);
         if (scores.at(-1) !== score) scores.push(score);
-        await sleep(50);
+        await sleep(Date.now() - started < 29000 ? 500 : 50);
       }
       const length = (Date.now() - started) / 1000;
       await waitBox(game, 5000);
