@@ -148,6 +148,18 @@ def next_game(test, game, pads, slot, held=False):
         test.assertEqual((cols[0], rows[0]), REST, "the next game started")
 
 
+def wakeups(process, seconds):
+    """How many times the program's main thread woke in that many seconds: a timer of a
+    frame's worth wakes it sixty times a second."""
+    def count():
+        with open(f"/proc/{process.pid}/task/{process.pid}/status") as f:
+            return int(next(line.split()[1] for line in f
+                            if line.startswith("voluntary_ctxt_switches")))
+    before = count()
+    time.sleep(seconds)
+    return count() - before
+
+
 def closes_cleanly(test, game):
     rc, out, err = game.close()
     test.assertEqual((rc, out, err), (0, "", ""))
@@ -185,15 +197,18 @@ class PadGame(unittest.TestCase):
 
             next_game(self, game, pads, 0)
 
-            # Read every frame while the pad is there; not at all once it has gone.
+            # Read every frame while the pad is there; once it has gone, neither read nor
+            # woken for it. Checked with the box of the game's end up, when nothing else runs.
+            e2e.wait_for_box(game, 45)
             reads = pads.calls()
             time.sleep(0.5)
             self.assertGreater(pads.calls() - reads, 10, "the pad is read while connected")
             pads.lose(0)
             time.sleep(2.5)
             reads = pads.calls()
-            time.sleep(1)
+            woken = wakeups(game.process, 1)
             self.assertEqual(pads.calls(), reads, "no pad, no reading")
+            self.assertLess(woken, 20, "no pad, no timer")
         finally:
             closes_cleanly(self, game)
 
