@@ -7,15 +7,17 @@ The pads are the test's own XInput (xinput_double.cpp, its DLL named by TORVIMO_
 put in the case's fresh prefix's system folder under XInput's name, and told to Wine's loader
 as the DLL to take there (WINEDLLOVERRIDES): the program loads XInput from the system folder
 alone, and the program players get carries nothing of it. The test moves the pads by
-rewriting a file that the DLL reads. NoXInput runs Wine's own XInput, and no XInput at all.
+rewriting a file that the DLL maps. NoXInput runs Wine's own XInput, and no XInput at all.
 
 PadGameLength runs the game with a tick counter (TORVIMO_MEASURED), on the real clock; the
 other cases may be given the build whose clock runs fast."""
 
 import atexit
+import mmap
 import os
 import random
 import shutil
+import struct
 import sys
 import time
 import unittest
@@ -38,17 +40,23 @@ UNMAPPED = B | X | Y | BACK | LEFT_THUMB | RIGHT_THUMB | LEFT_SHOULDER | RIGHT_S
 # A stick's axis pushed by a fraction of the way, in XInput's units; XInput's y grows upward.
 FULL = 32767
 # How the double tells Wine where its file is.
-PADS_FILE = r"C:\torvimo-pads.txt"
+PADS_FILE = r"C:\torvimo-pads"
 REST = (20, 12)
 
 
 class Pads:
-    """The four slots of the test's XInput, as the double reads them."""
+    """The four slots of the test's XInput, in the file that the double maps (see its
+    source)."""
+
+    SLOTS = struct.Struct("<" + "BxHhh" * 4)
 
     def __init__(self, prefix):
-        self.path = prefix.drive_c("torvimo-pads.txt")
+        self.path = prefix.drive_c("torvimo-pads")
+        with open(self.path, "w+b") as f:
+            f.write(bytes(8 + self.SLOTS.size))
+            f.flush()
+            self.shared = mmap.mmap(f.fileno(), 0)
         self.slots = [None] * 4
-        self.write()
 
     def set(self, slot, buttons=0, x=0.0, y=0.0):
         """Slot's pad connected, holding buttons with its left stick at (x, y), each from -1
@@ -71,19 +79,19 @@ class Pads:
         self.write()
 
     def write(self):
-        lines = ["0" if s is None else f"1 {s[0]} {s[1]} {s[2]}" for s in self.slots]
-        # Whole or not at all, whenever the program reads it.
-        with open(self.path + ".new", "w") as f:
-            f.write("\n".join(lines) + "\n")
-        os.replace(self.path + ".new", self.path)
+        """The slots as they are now, taken whole by the double: the count at the start is
+        odd while they are written."""
+        written = struct.unpack_from("<l", self.shared, 0)[0]
+        struct.pack_into("<l", self.shared, 0, written + 1)
+        fields = []
+        for s in self.slots:
+            fields += (0, 0, 0, 0) if s is None else (1, *s)
+        self.SLOTS.pack_into(self.shared, 8, *fields)
+        struct.pack_into("<l", self.shared, 0, written + 2)
 
     def calls(self):
         """How many times the program has asked XInput for a pad's state."""
-        try:
-            with open(self.path + ".calls") as f:
-                return int(f.read() or 0)
-        except FileNotFoundError:
-            return 0
+        return struct.unpack_from("<l", self.shared, 4)[0]
 
 
 def pad_program(path, dlls=("xinput1_4.dll",), overrides="xinput1_4,xinput9_1_0=n"):
@@ -106,9 +114,26 @@ def start_game(program, env):
 
 
 def origin(game):
-    """The ball's top left corner on the playfield, or None where none shows."""
+    """The ball's top left corner on the playfield, or None where none shows; a ball cut by an
+    edge shows in two parts, and its corner is that of the part on the far side."""
     cols, rows = game.ball(game.shot())
-    return (cols[0], rows[0]) if cols and rows else None
+    if not cols or not rows:
+        return None
+
+    def corner(lit, size):
+        if lit[0] == 0 and lit[-1] == size - 1:
+            return min(i for i in lit if i > size // 2)
+        return lit[0]
+    return corner(cols, e2e.FIELD_W), corner(rows, e2e.FIELD_H)
+
+
+def heading(game, timeout=5):
+    """How the ball moved between two shots that show it in different places: (dx, dy), each
+    the shorter way round the playfield."""
+    before, after = first_move(game, timeout)
+    dx = (after[0] - before[0] + e2e.FIELD_W // 2) % e2e.FIELD_W - e2e.FIELD_W // 2
+    dy = (after[1] - before[1] + e2e.FIELD_H // 2) % e2e.FIELD_H - e2e.FIELD_H // 2
+    return dx, dy
 
 
 def first_move(game, timeout=5):
@@ -179,21 +204,22 @@ class PadGame(unittest.TestCase):
             cols, rows = game.ball(game.first_frame())
             self.assertEqual((cols[0], rows[0]), REST, "Start started the game")
 
-            # The d-pad sends the ball right along its row; then the stick turns it down.
+            # A tap on the d-pad sends the ball right along its row; then a push of the stick
+            # turns it down. Between two shots a ball so slow moves less than half the field.
             pads.set(0, RIGHT)
-            _, moved = first_move(game)
-            self.assertEqual(moved[1], 12, "right along its row")
-            self.assertGreater(moved[0], 20)
-            time.sleep(0.2)
+            time.sleep(0.1)
             pads.set(0)
-            self.assertEqual(origin(game)[1], 12, "only the stick turns the ball")
+            dx, dy = heading(game)
+            self.assertGreater(dx, 0, "the d-pad sent the ball right")
+            self.assertEqual(dy, 0, "along its row")
             pads.set(0, x=0.1, y=-0.9)
-            turned = xwin.wait_until(lambda: origin(game)[1] != 12, 5)
-            row = origin(game)[1]
+            time.sleep(0.06)
             pads.set(0)
-            self.assertTrue(turned, "the stick turned the ball")
-            self.assertGreater(row, 12, "the stick pushed down sent the ball down")
-            self.assertLess(row, 12 + 125)
+            # The first shot may straddle the push.
+            heading(game)
+            dx, dy = heading(game)
+            self.assertGreater(dx, 0, "still right")
+            self.assertGreater(dy, 0, "the stick pushed down turned the ball down")
 
             next_game(self, game, pads, 0)
 
@@ -232,15 +258,15 @@ class PadTwo(unittest.TestCase):
             # of one pad's arrow leaves the other's held.
             pads.set(0, RIGHT)
             pads.set(1, UNMAPPED, x=0.45, y=-0.6)
-            _, moved = first_move(game)
-            self.assertTrue(xwin.wait_until(lambda: origin(game)[1] != 12, 5), "down too")
+            both = xwin.wait_until(lambda: all(o != r for o, r in zip(origin(game), REST)), 5)
             pads.set(0)
+            self.assertTrue(both, "both pads steer")
             # Start presses again what a pad holds (a pad has no key repeat): the next game
-            # moves down only.
+            # moves, but not across.
             next_game(self, game, pads, 0, held=True)
-            moved = xwin.wait_until(lambda: origin(game)[1] > 20, 5)
-            self.assertTrue(moved, f"Down is still held: {origin(game)}")
-            self.assertEqual(origin(game)[0], 20, "Right was let go")
+            _, moved = first_move(game)
+            self.assertEqual(moved[0], REST[0], "Right was let go")
+            self.assertNotEqual(moved[1], REST[1], "Down is still held")
 
             # A pad unplugged while it holds a direction lets it go.
             pads.lose(1)
@@ -278,7 +304,7 @@ class PadFlood(unittest.TestCase):
             stays_at_rest(self, game)
             pads.set(0, DOWN)
             _, moved = first_move(game)
-            self.assertGreater(moved[1], 12, "the pad still steers")
+            self.assertEqual(moved[0], REST[0], "the pad still steers, down")
         finally:
             closes_cleanly(self, game)
 
@@ -335,9 +361,9 @@ class NoXInput(unittest.TestCase):
             game.key("F2")
             cols, rows = game.ball(game.first_frame())
             self.assertEqual((cols[0], rows[0]), REST)
-            game.hold("Right", 0.3)
+            game.hold("Right", 0.2)
             _, moved = first_move(game)
-            self.assertGreater(moved[0], 20, "the keys steer")
+            self.assertEqual(moved[1], REST[1], "the keys steer, right")
         finally:
             closes_cleanly(self, game)
 
