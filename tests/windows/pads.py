@@ -37,9 +37,9 @@ START, BACK, LEFT_THUMB, RIGHT_THUMB = 0x0010, 0x0020, 0x0040, 0x0080
 LEFT_SHOULDER, RIGHT_SHOULDER = 0x0100, 0x0200
 A, B, X, Y = 0x1000, 0x2000, 0x4000, 0x8000
 UNMAPPED = B | X | Y | BACK | LEFT_THUMB | RIGHT_THUMB | LEFT_SHOULDER | RIGHT_SHOULDER
-# A stick's axis pushed by a fraction of the way, in XInput's units; XInput's y grows upward.
+# A stick's axis pushed all the way, in XInput's units; XInput's y grows upward.
 FULL = 32767
-# How the double tells Wine where its file is.
+# The pads' file, as the double is told it: a Windows path.
 PADS_FILE = r"C:\torvimo-pads"
 REST = (20, 12)
 
