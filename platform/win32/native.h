@@ -74,7 +74,6 @@ private:
     void schedule();
 
     HWND window_;
-    HMODULE xinput_ = nullptr;
     GetStateFunction getState_ = nullptr;
     Gamepads pads_;
     bool connected_[XUSER_MAX_COUNT] = {};

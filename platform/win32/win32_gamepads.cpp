@@ -14,7 +14,8 @@ constexpr UINT TickMs = 16;
 constexpr ULONGLONG SettleMs = 2000;
 
 // XInput from the system's own folder only, never from the program's folder or the current
-// one, and so are the DLLs it needs. Windows 8 and later have 1.4; Windows 7 has 9.1.0.
+// one; the DLLs it needs are looked for in the system's folder first. Windows 8 and later
+// have 1.4; Windows 7 has 9.1.0.
 HMODULE loadXInput()
 {
     wchar_t folder[MAX_PATH];
@@ -56,26 +57,26 @@ PadState padState(const XINPUT_GAMEPAD &pad)
 
 XInputPads::XInputPads(TForm &form, HWND window)
     : window_(window)
-    , xinput_(loadXInput())
     , pads_([&form](std::uint16_t key, bool down) { form.Hold(key, down); },
             [&form] { form.Confirm(); })
 {
-    if (!xinput_)
+    const HMODULE xinput = loadXInput();
+    if (!xinput)
         return;
     // Through the type that every function pointer converts to and back from unchanged.
     getState_ = reinterpret_cast<GetStateFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(xinput_, "XInputGetState")));
+        reinterpret_cast<void (*)()>(GetProcAddress(xinput, "XInputGetState")));
     for (DWORD pad = 0; pad < XUSER_MAX_COUNT; ++pad)
         read(pad);
     schedule();
 }
 
+// XInput stays loaded until the program ends: it may run a thread of its own (Wine's does,
+// waking every 2 s), which would crash in code no longer there.
 XInputPads::~XInputPads()
 {
     if (ticking_)
         KillTimer(window_, PadTimer);
-    if (xinput_)
-        FreeLibrary(xinput_);
 }
 
 void XInputPads::DevicesChanged()

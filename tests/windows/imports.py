@@ -19,12 +19,13 @@ WINDOWS_7 = {
     "kernel32.dll": """
         AddVectoredExceptionHandler CloseHandle CreateEventA CreateMutexW CreateSemaphoreA
         DeleteCriticalSection DuplicateHandle EnterCriticalSection FileTimeToSystemTime
-        FreeLibrary GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
+        GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
         GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetProcessAffinityMask GetProcessTimes GetStartupInfoA GetSystemDirectoryW
         GetSystemTimeAdjustment GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
         GetThreadTimes GetTickCount64 InitializeCriticalSection IsDBCSLeadByteEx
-        IsDebuggerPresent LeaveCriticalSection LoadLibraryExW LoadLibraryW MultiByteToWideChar OpenProcess OutputDebugStringA
+        IsDebuggerPresent LeaveCriticalSection LoadLibraryExW LoadLibraryW MultiByteToWideChar
+        OpenProcess OutputDebugStringA
         QueryPerformanceCounter QueryPerformanceFrequency RaiseException ReleaseSemaphore
         RemoveVectoredExceptionHandler ResetEvent ResumeThread RtlCaptureContext
         RtlLookupFunctionEntry RtlUnwindEx RtlVirtualUnwind SetEvent SetLastError
