@@ -10,7 +10,7 @@
 //                 16 bits, little-endian as Windows has them
 //
 // As the system does, the DLL tells every top-level window when the set of pads changes
-// (WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); it looks every 10 ms.
+// (WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); it looks every 25 ms.
 #include <windows.h>
 
 #include <dbt.h>
@@ -72,7 +72,7 @@ DWORD WINAPI watch(void *)
         if (now != seen)
             PostMessageW(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
         seen = now;
-        Sleep(10);
+        Sleep(25);
     }
 }
 
