@@ -2,9 +2,12 @@
 #pragma once
 
 #include "forms.h"
+#include "gamepads.h"
 
 #include <windows.h>
+#include <xinput.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,40 @@ void EndAnnotations();
 
 // Gives the open message box the focus again, if there is one.
 void ActivateMessageBox();
+
+// The form's own timer that reads the pads.
+constexpr UINT_PTR PadTimer = 1;
+
+// The XInput pads (up to four), for the main form. XInput comes with Windows, loaded when the
+// program starts; without it the game plays by keyboard. Pads are looked for at start-up and
+// whenever the system's devices change, and read every frame only while one is connected.
+class XInputPads
+{
+public:
+    XInputPads(TForm &form, HWND window);
+    ~XInputPads();
+    XInputPads(const XInputPads &) = delete;
+    XInputPads &operator=(const XInputPads &) = delete;
+
+    // The system reported that devices came or went (WM_DEVICECHANGE).
+    void DevicesChanged();
+    // The form's PadTimer ticked.
+    void Tick();
+
+private:
+    using GetStateFunction = DWORD(WINAPI *)(DWORD, XINPUT_STATE *);
+    void read(DWORD pad);
+    void schedule();
+
+    HWND window_;
+    GetStateFunction getState_ = nullptr;
+    Gamepads pads_;
+    bool connected_[XUSER_MAX_COUNT] = {};
+    DWORD packets_[XUSER_MAX_COUNT] = {};
+    // Until then every slot is read at each tick, not only those of connected pads.
+    ULONGLONG lookUntil_ = 0;
+    bool ticking_ = false;
+};
 
 } // namespace win32
 
@@ -97,6 +134,8 @@ public:
     std::vector<TImage *> images;
     int scale = 1;
     bool shown = false;
+    // The main form's, while the application runs.
+    std::unique_ptr<win32::XInputPads> pads;
 };
 
 // On Windows the application object is the message loop, and the forms own their windows.

@@ -2,6 +2,7 @@
 #include "dialogs.h"
 #include "native.h"
 
+#include <dbt.h>
 #include <objbase.h>
 #include <windowsx.h>
 
@@ -162,6 +163,17 @@ LRESULT TForm::Native::message(UINT msg, WPARAM wParam, LPARAM lParam)
     case ActivateBox:
         win32::ActivateMessageBox();
         return 0;
+    case WM_DEVICECHANGE:
+        // Sent to every top-level window when a device comes or goes, a pad among them.
+        if (pads && wParam == DBT_DEVNODES_CHANGED)
+            pads->DevicesChanged();
+        break;
+    case WM_TIMER:
+        if (pads && wParam == win32::PadTimer) {
+            pads->Tick();
+            return 0;
+        }
+        break;
     case WM_ERASEBKGND:
         // The painting covers every pixel itself, so frames never flash the background.
         return 1;
@@ -358,6 +370,8 @@ int TApplication::Run()
     if (!main)
         return 1;
     main->Show();
+    TForm::Native &window = main->native();
+    window.pads = std::make_unique<win32::XInputPads>(*main, window.window);
     MSG msg{};
     int status;
     while ((status = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
@@ -367,6 +381,7 @@ int TApplication::Run()
         // hold the timers back.
         TTimer::WakeDue();
     }
+    window.pads.reset();
     return status < 0 ? 1 : static_cast<int>(msg.wParam);
 }
 

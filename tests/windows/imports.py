@@ -21,10 +21,11 @@ WINDOWS_7 = {
         DeleteCriticalSection DuplicateHandle EnterCriticalSection FileTimeToSystemTime
         GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId
         GetHandleInformation GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
-        GetProcessAffinityMask GetProcessTimes GetStartupInfoA GetSystemTimeAdjustment
-        GetSystemTimeAsFileTime GetThreadContext GetThreadPriority GetThreadTimes
-        GetTickCount64 InitializeCriticalSection IsDBCSLeadByteEx IsDebuggerPresent
-        LeaveCriticalSection LoadLibraryW MultiByteToWideChar OpenProcess OutputDebugStringA
+        GetProcessAffinityMask GetProcessTimes GetStartupInfoA GetSystemDirectoryW
+        GetSystemTimeAdjustment GetSystemTimeAsFileTime GetThreadContext GetThreadPriority
+        GetThreadTimes GetTickCount64 InitializeCriticalSection IsDBCSLeadByteEx
+        IsDebuggerPresent LeaveCriticalSection LoadLibraryExW LoadLibraryW MultiByteToWideChar
+        OpenProcess OutputDebugStringA
         QueryPerformanceCounter QueryPerformanceFrequency RaiseException ReleaseSemaphore
         RemoveVectoredExceptionHandler ResetEvent ResumeThread RtlCaptureContext
         RtlLookupFunctionEntry RtlUnwindEx RtlVirtualUnwind SetEvent SetLastError
