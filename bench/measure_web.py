@@ -5,7 +5,7 @@ under node; `npm ci --prefix tests/web` first).
     /usr/bin/python3 bench/measure_web.py BUILD_WEB [--runs N] [--stress] [--only WHAT ...]
                                          [--engines chromium firefox webkit]
                                          [--mobile [--turn]] [--threads]
-                                         [--beside OTHER_BUILD_WEB]
+                                         [--beside OTHER_BUILD_WEB [--no-baseline]]
 
 WHAT is one of:
 
@@ -31,12 +31,16 @@ WHAT is one of:
   its own, with the same held keys: the CPU time of all the browser's processes (utime and
   stime of every process under the browser, from /proc; for WebKitGTK the driver, the
   MiniBrowser with its web processes, and the Xvfb it draws on) from F2 to the result box,
-  and each run split by process (Chromium's by its --type, the browser process as
-  "chromium"); with --threads, by thread too (the renderer's main thread as
+  F2 coming once Chromium's own start-up is over (its top-chrome WebUI renderer idle for a
+  second), and each run split by process (Chromium's by its --type, that renderer as
+  "renderer webui", the browser process as "chromium"), with the seconds from the browser's
+  launch to F2; with --threads, by thread too (the renderer's main thread as
   "renderer/chromium").
 
 With --beside (cpu), the page of another build-web (an earlier commit's, say) runs in turn
-with the two, so that a change is measured against the page before it in the same runs.
+with the two, so that a change is measured against the page before it in the same runs, each
+run also against the one beside it and each kind of process apart; with --no-baseline as
+well, without the minimal page, which saves a third of the time.
 With --stress, `stress-ng --cpu 2` keeps both processors busy during every run. With --mobile
 (chromium only, the default engine then: the phone is emulated over the DevTools protocol),
 every page is on an emulated phone, 390 x 844 CSS pixels at device ratio 3 with a touch
@@ -130,11 +134,15 @@ def main():
                         help="with cpu: each run's threads that took 0.05 s or more")
     parser.add_argument("--beside", help="with cpu: another build-web whose page runs in turn"
                         " with the two, so that a change is measured against the page before it")
+    parser.add_argument("--no-baseline", action="store_true",
+                        help="with --beside: the two pages alone, without the minimal page")
     parser.add_argument("--turn", action="store_true",
                         help="with --mobile: the phone turned to landscape 10 s into each game"
                         " and back 10 s later")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    if args.no_baseline and not args.beside:
+        parser.error("--no-baseline measures the page beside another: it needs --beside")
     if args.turn and not args.mobile:
         parser.error("--turn turns the phone of --mobile")
     if args.mobile and set(args.engines or []) - {"chromium"}:
@@ -228,8 +236,9 @@ def measure(engine, build, args, note, phone):
         rows.append(f"| {engine} | interval between ticks, 99th percentile | {spread(p99, 2)} ms"
                     f" | ≤ 33 ms |")
     if "cpu" in args.only:
-        roots = {"game": os.path.join(build, "page"),
-                 "baseline": os.path.join(here, "web-baseline")}
+        roots = {"game": os.path.join(build, "page")}
+        if not args.no_baseline:
+            roots["baseline"] = os.path.join(here, "web-baseline")
         if args.beside:
             roots["beside"] = os.path.join(os.path.abspath(args.beside), "page")
         names = [n for n in ("game", "beside", "baseline") if n in roots]
@@ -239,22 +248,37 @@ def measure(engine, build, args, note, phone):
                 r = game(engine, roots[name], phone)
                 results[name].append(r)
                 print(f"{engine} cpu {i + 1} {name:8}: {r['cpu']:.2f} s of CPU over"
-                      f" {r['span']:.2f} s ({seconds(r['split'])})", flush=True)
+                      f" {r['span']:.2f} s, F2 {r['launch']:.2f} s after the browser's launch"
+                      f" ({seconds(r['split'])})", flush=True)
                 if args.threads:
                     print(f"    threads: {seconds(r['threads'], least=0.05)}")
         game_cpu = [r["cpu"] for r in results["game"]]
-        base_cpu = [r["cpu"] for r in results["baseline"]]
-        pairs = [g / b for g, b in zip(game_cpu, base_cpu)]
-        rows.append(f"| {engine} | CPU of all the browser's processes over a 30-s game{note},"
-                    f" median of {args.runs} | {spread(game_cpu, 2)} s against"
-                    f" {spread(base_cpu, 2)} s for the minimal page: ratio"
-                    f" {statistics.median(game_cpu) / statistics.median(base_cpu):.2f} (each"
-                    f" run against the minimal page's next to it: {spread(pairs, 2)}) | ≤ 0.8 |")
+        if "baseline" in results:
+            base_cpu = [r["cpu"] for r in results["baseline"]]
+            pairs = [g / b for g, b in zip(game_cpu, base_cpu)]
+            rows.append(f"| {engine} | CPU of all the browser's processes over a 30-s game{note},"
+                        f" median of {args.runs} | {spread(game_cpu, 2)} s against"
+                        f" {spread(base_cpu, 2)} s for the minimal page: ratio"
+                        f" {statistics.median(game_cpu) / statistics.median(base_cpu):.2f}"
+                        f" (each run against the minimal page's next to it:"
+                        f" {spread(pairs, 2)}) | ≤ 0.8 |")
+        else:
+            rows.append(f"| {engine} | CPU of all the browser's processes over a 30-s"
+                        f" game{note}, median of {args.runs} | {spread(game_cpu, 2)} s | |")
         if args.beside:
             beside = [r["cpu"] for r in results["beside"]]
+            pairs = [g / b for g, b in zip(game_cpu, beside)]
             rows.append(f"| {engine} | the same, the page of {args.beside} in the same runs |"
                         f" {spread(beside, 2)} s: this page against it"
-                        f" {statistics.median(game_cpu) / statistics.median(beside):.2f} | |")
+                        f" {statistics.median(game_cpu) / statistics.median(beside):.2f} (each"
+                        f" run against the one beside it: {spread(pairs, 2)}) | |")
+            for kind in sorted({k for r in results["game"] + results["beside"]
+                                for k in r["split"]}):
+                mine = [r["split"].get(kind, 0) for r in results["game"]]
+                theirs = [r["split"].get(kind, 0) for r in results["beside"]]
+                if max(mine + theirs) >= 0.05:
+                    rows.append(f"| {engine} | of which {kind} | {spread(mine, 2)} s against"
+                                f" {spread(theirs, 2)} s | |")
     return rows
 
 

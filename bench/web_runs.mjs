@@ -11,6 +11,10 @@
 //       browser of its own, steered with held keys: the CPU seconds of all the browser's
 //       processes from F2 to the box, split by process and by thread, the span, and the
 //       figures the page logs
+//   node bench/web_runs.mjs profile chromium ROOT  the same game, with V8's sampling profiler
+//       on the page's main thread (a sample each 100 us): the time each function took itself,
+//       by name, largest first, as { "name file": ms }; the page's own work by what it calls,
+//       which CPU seconds on a shared machine cannot tell apart
 //
 // With --mobile (chromium only: the phone is emulated over the DevTools protocol), the page is
 // on a phone, 390 x 844 CSS pixels at device ratio 3 with a touch screen, and the game is
@@ -124,7 +128,7 @@ function kind(pid) {
   try {
     const args = readFileSync(`/proc/${pid}/cmdline`, 'latin1').split(/[\0 ]/).filter(Boolean);
     const type = args.find((a) => a.startsWith('--type='));
-    if (type) return type.slice(7);
+    if (type) return type.slice(7) + (args.includes('--top-chrome-webui') ? ' webui' : '');
     if (args.includes('-contentproc')) return `firefox ${args.at(-1)}`;
     return args[0]?.split('/').pop() ?? 'unknown';
   } catch {
@@ -233,17 +237,44 @@ async function ready(engine, root, runs) {
   }
 }
 
-async function game(engine, root, mobile, turn) {
+// Chromium goes on starting after the page is ready: its top-chrome WebUI renderer (the
+// omnibox popup, which a headless browser never shows) takes a second or more of CPU in the
+// first 5 to 7 seconds after launch, and would fall into the game of whichever page got ready
+// first. Waits, 20 s at most, until that renderer has taken no CPU for a second.
+async function settled(session) {
+  const webui = session.pids().filter((pid) => kind(pid) === 'renderer webui');
+  const used = () => [...cpuTicks(webui).processes.values()].reduce((a, p) => a + p.used, 0);
+  let last = used();
+  for (let waited = 0; webui.length && waited < 20000; waited += 1000) {
+    await sleep(1000);
+    const now = used();
+    if (now === last) return;
+    last = now;
+  }
+}
+
+async function game(engine, root, mobile, turn, profiled = false) {
+  const launched = Date.now();
   const session = await open(engine);
   const server = await serve(root, LOG_KEEPER);
   try {
     const fingers = mobile ? new Fingers(await phone(session)) : null;
     await session.goto(server.url + 'index.html');
     await sleep(500);
+    await settled(session);
+    let profiler = null;
+    if (profiled) {
+      if (engine !== 'chromium') throw new Error(`profile: chromium only, not ${engine}`);
+      profiler = await session.page.createCDPSession();
+      await profiler.send('Profiler.enable');
+      await profiler.send('Profiler.setSamplingInterval', { interval: 100 });
+      await profiler.send('Profiler.start');
+    }
     let pids = new Set(session.pids());
     const before = cpuTicks(pids);
     const kinds = new Map([...pids].map((pid) => [pid, kind(pid)]));
     const started = Date.now();
+    const launch = (started - launched) / 1000;
     await session.key('F2');
     if (fingers) await steerByTouch(session, fingers, turn);
     else await steer(session);
@@ -251,6 +282,10 @@ async function game(engine, root, mobile, turn) {
       "(() => { const box = document.getElementById('MessageDlg');" +
       ' return !!box && box.checkVisibility(); })()'), 60000, 20);
     if (!shown) throw new Error('no box after the game');
+    if (profiler) {
+      console.log(JSON.stringify(selfTimes((await profiler.send('Profiler.stop')).profile)));
+      return;
+    }
     const span = (Date.now() - started) / 1000;
     pids = new Set([...pids, ...session.pids()]);
     const after = cpuTicks(pids);
@@ -264,11 +299,25 @@ async function game(engine, root, mobile, turn) {
       .find((l) => l.includes('game_seconds=')), 10000, 100);
     const figures = Object.fromEntries((line || '').split(/\s+/).filter((f) => f.includes('='))
       .map((f) => { const [k, v] = f.split('='); return [k, Number(v)]; }));
-    console.log(JSON.stringify({ cpu, span, split, threads, ...figures }));
+    console.log(JSON.stringify({ cpu, span, launch, split, threads, ...figures }));
   } finally {
     await session.close();
     await server.close();
   }
+}
+
+// The milliseconds each function of a V8 profile took itself, by name and file, largest first.
+function selfTimes(profile) {
+  const byNode = new Map();
+  profile.samples.forEach((node, i) =>
+    byNode.set(node, (byNode.get(node) ?? 0) + (profile.timeDeltas[i + 1] ?? 0) / 1000));
+  const sums = {};
+  for (const { id, callFrame: { functionName, url } } of profile.nodes) {
+    const name = `${functionName || '(anonymous)'} ${url.split('/').pop()}`.trim();
+    sums[name] = (sums[name] ?? 0) + (byNode.get(id) ?? 0);
+  }
+  return Object.fromEntries(Object.entries(sums).sort((a, b) => b[1] - a[1])
+    .map(([name, ms]) => [name, Math.round(ms * 10) / 10]));
 }
 
 const [what, engine, root, ...rest] = process.argv.slice(2);
@@ -276,4 +325,5 @@ const mobile = rest.includes('--mobile');
 const count = Number(rest.find((a) => !a.startsWith('--')));
 if (what === 'start') await start(engine, root, count, mobile);
 else if (what === 'ready') await ready(engine, root, count);
+else if (what === 'profile') await game(engine, root, false, false, true);
 else await game(engine, root, mobile, rest.includes('--turn'));

@@ -71,11 +71,17 @@ public:
     web::Element element = 0;
 };
 
-// A browser timeout, set again at every wake-up for the next due time.
+// The browser's repeating timer while the ticks keep to it, else a timeout for the next due
+// time. A timeout set again at every tick costs the page a timer of the browser's making each
+// tick; the repeating timer is made once, and the browser keeps its wake-ups on a grid of its
+// own, which stays the timer's grid as long as each wake-up comes on time.
 class TTimer::Native
 {
 public:
     long timeout = 0;
+    long interval = 0;
+    // The due time the browser's timer wakes for.
+    TickSchedule::Clock::time_point due;
 };
 
 class TImage::Native

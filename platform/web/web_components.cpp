@@ -8,11 +8,32 @@ namespace torvimo {
 
 namespace {
 
-void woke(void *data)
+using Clock = TickSchedule::Clock;
+
+// How late a wake-up may come for its due time and still be on the timer's grid: the browser
+// wakes its timers some tenths of a millisecond late, more on a busy machine.
+constexpr Clock::duration Late = std::chrono::milliseconds(4);
+
+// The timer that its browser timer is waking now, if any.
+TTimer *waking = nullptr;
+
+void wake(TTimer &timer)
+{
+    waking = &timer;
+    timer.Woke();
+    waking = nullptr;
+}
+
+void wokeOnce(void *data)
 {
     TTimer &timer = *static_cast<TTimer *>(data);
     timer.native().timeout = 0;
-    timer.Woke();
+    wake(timer);
+}
+
+void wokeRepeating(void *data)
+{
+    wake(*static_cast<TTimer *>(data));
 }
 
 } // namespace
@@ -62,20 +83,37 @@ TTimer::~TTimer()
     setEnabled(false);
 }
 
-// A browser timeout counts whole milliseconds.
-bool TTimer::arm(TickSchedule::Clock::time_point due)
+// The next tick one interval after a wake-up that came on time is the repeating timer's: it
+// goes on waking, or is laid from this wake-up. Any other due time (the first tick, a tick
+// after a pause or a stall, a wake-up that came early or late) gets a timeout, in whole
+// milliseconds, and the repeating timer is laid again at its wake-up.
+bool TTimer::arm(Clock::time_point due)
 {
+    Native &n = *native_;
+    const auto interval = std::chrono::milliseconds(interval_);
+    const bool next = waking == this && due == n.due + interval && Clock::now() <= n.due + Late;
+    n.due = due;
+    if (next && n.interval)
+        return true;
     disarm();
-    native_->timeout =
-        emscripten_set_timeout(woke, static_cast<double>(untilDue(due).count()), this);
+    if (next)
+        n.interval =
+            emscripten_set_interval(wokeRepeating, static_cast<double>(interval.count()), this);
+    else
+        n.timeout =
+            emscripten_set_timeout(wokeOnce, static_cast<double>(untilDue(due).count()), this);
     return true;
 }
 
 void TTimer::disarm()
 {
-    if (native_->timeout)
-        emscripten_clear_timeout(native_->timeout);
-    native_->timeout = 0;
+    Native &n = *native_;
+    if (n.timeout)
+        emscripten_clear_timeout(n.timeout);
+    if (n.interval)
+        emscripten_clear_interval(n.interval);
+    n.timeout = 0;
+    n.interval = 0;
 }
 
 TImage::TImage(std::string name, TForm &form)

@@ -44,6 +44,12 @@ const TorvimoPad = {
   let down = 0;
   let landscape = innerWidth > innerHeight;
   const resized = new ResizeObserver(() => layout());
+  // The menu bar comes with the program, and its height (its entries' captions, its font once
+  // loaded) decides the rest. On a touch screen, until it is there, whatever comes into the
+  // page may be it; from then on its own changes of size come through its ResizeObserver, and
+  // nothing watches the page's other changes (the clock's caption each second). A page never
+  // on a touch screen watches nothing.
+  const added = new MutationObserver(() => layout());
   let laidOut = '';
 
   function update() {
@@ -82,6 +88,7 @@ const TorvimoPad = {
   function layout() {
     const menu = touch() && document.querySelector('.menubar');
     if (!menu) return;
+    added.disconnect();
     resized.observe(menu);
     const ratio = devicePixelRatio;
     const margin = 8;
@@ -131,6 +138,7 @@ const TorvimoPad = {
     if (touch()) return;
     root.dataset.touch = '';
     pad.hidden = start.hidden = false;
+    added.observe(document.body, { childList: true, subtree: true });
     layout();
   }
 
@@ -159,12 +167,6 @@ const TorvimoPad = {
   addEventListener('torvimocommand', (event) => {
     start.setAttribute('aria-disabled', String(!event.detail));
   });
-  // The menu bar comes with the program, and its height (its entries' captions, its font once
-  // loaded) decides the rest. Once laid out, the menu bar's own changes of size come through
-  // its ResizeObserver; a caption that changes (the clock each second) asks for no layout of
-  // the page.
-  new MutationObserver(() => { if (!laidOut) layout(); }).observe(document.body,
-    { childList: true, subtree: true });
   document.addEventListener('contextmenu', (event) => { if (touch()) event.preventDefault(); });
   addEventListener('touchstart', touchMode, { capture: true, passive: true });
   if (matchMedia('(pointer: coarse)').matches) touchMode();
