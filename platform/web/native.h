@@ -80,8 +80,9 @@ class TTimer::Native
 public:
     long timeout = 0;
     long interval = 0;
-    // The due time the browser's timer wakes for.
+    // The due time the browser's timer wakes for, and whether it is waking now.
     TickSchedule::Clock::time_point due;
+    bool waking = false;
 };
 
 class TImage::Native

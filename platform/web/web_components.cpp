@@ -14,26 +14,14 @@ using Clock = TickSchedule::Clock;
 // wakes its timers some tenths of a millisecond late, more on a busy machine.
 constexpr Clock::duration Late = std::chrono::milliseconds(4);
 
-// The timer that its browser timer is waking now, if any.
-TTimer *waking = nullptr;
-
-void wake(TTimer &timer)
-{
-    waking = &timer;
-    timer.Woke();
-    waking = nullptr;
-}
-
-void wokeOnce(void *data)
+void woke(void *data)
 {
     TTimer &timer = *static_cast<TTimer *>(data);
-    timer.native().timeout = 0;
-    wake(timer);
-}
-
-void wokeRepeating(void *data)
-{
-    wake(*static_cast<TTimer *>(data));
+    TTimer::Native &n = timer.native();
+    n.timeout = 0;
+    n.waking = true;
+    timer.Woke();
+    n.waking = false;
 }
 
 } // namespace
@@ -83,25 +71,22 @@ TTimer::~TTimer()
     setEnabled(false);
 }
 
-// The next tick one interval after a wake-up that came on time is the repeating timer's: it
-// goes on waking, or is laid from this wake-up. Any other due time (the first tick, a tick
-// after a pause or a stall, a wake-up that came early or late) gets a timeout, in whole
-// milliseconds, and the repeating timer is laid again at its wake-up.
+// While wake-ups come on time, the next tick, one interval on, is the browser's repeating
+// timer's, laid once. Any other due time (the first tick, one after a pause or a stall, a
+// wake-up early or late) gets a timeout in whole milliseconds.
 bool TTimer::arm(Clock::time_point due)
 {
     Native &n = *native_;
     const auto interval = std::chrono::milliseconds(interval_);
-    const bool next = waking == this && due == n.due + interval && Clock::now() <= n.due + Late;
+    const bool next = n.waking && due == n.due + interval && Clock::now() <= n.due + Late;
     n.due = due;
     if (next && n.interval)
         return true;
     disarm();
     if (next)
-        n.interval =
-            emscripten_set_interval(wokeRepeating, static_cast<double>(interval.count()), this);
+        n.interval = emscripten_set_interval(woke, static_cast<double>(interval.count()), this);
     else
-        n.timeout =
-            emscripten_set_timeout(wokeOnce, static_cast<double>(untilDue(due).count()), this);
+        n.timeout = emscripten_set_timeout(woke, static_cast<double>(untilDue(due).count()), this);
     return true;
 }
 
