@@ -28,6 +28,8 @@ MAY_INCLUDE = {
     "tests": ("support", *PROGRAM),
     "tests/fuzz": ("tests", "support", *PROGRAM),
     "tests/web_backend": ("tests", "support", *PROGRAM),
+    # The tests' XInput, a DLL that stands in for the system's.
+    "tests/windows": (),
 }
 SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'\s*#\s*include\s*[<"]([^>"]+)[>"]')
