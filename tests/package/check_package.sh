@@ -16,9 +16,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(export TZ=UTC && umask 022 && "$source/packaging/build-deb.sh" "$build")
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 fonts-ipafont-gothic; do
+# The gamepads' library by its run-time package alone, as its shared library gives it.
+for needed in libqt6widgets6 libqt6gui6 libsdl2-2.0-0 fonts-ipafont-gothic; do
     [[ $depends == *"$needed"* ]] || fail "the package does not depend on $needed"
 done
+[[ $depends != *libsdl2-dev* ]] || fail "the package depends on libsdl2-dev"
 # The Wayland plugin is for Wayland sessions only: recommended, never required.
 [[ $depends != *qt6-wayland* ]] || fail "the package depends on qt6-wayland"
 [[ $(dpkg-deb -f "$deb" Recommends) == qt6-wayland ]] || fail "the package does not recommend qt6-wayland"
