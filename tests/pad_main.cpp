@@ -10,8 +10,9 @@
 //   stick N X Y      the left stick, each axis from -1 to 1, right and down positive
 //   detach N
 //
-// Each line is applied at once and becomes its own events, as a device's report does. At a
-// game's end it prints game_seconds=..., the game's length from Start to the result.
+// Each line becomes its own events, as a device's report does; the lines of a burst all reach
+// SDL before the game reads it again. At a game's end it prints game_seconds=..., the game's
+// length from Start to the result.
 #include "form1.h"
 #include "startup.h"
 
@@ -19,6 +20,7 @@
 
 #include <QSocketNotifier>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +37,9 @@ using namespace torvimo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Lines closer together than this make one burst.
+constexpr int BurstGapMs = 20;
 
 class PadGameForm : public TForm1
 {
@@ -90,25 +95,34 @@ public:
     }
 
 private:
+    // Takes in all that comes in one burst before applying any of it, so that the lines of a
+    // burst reach SDL between two reads of the game, as a device's reports may pile up.
     void readInput()
     {
         char buffer[65536];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input_.setEnabled(false);
-            return;
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                input_.setEnabled(false);
+                break;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(got));
+            pollfd more{STDIN_FILENO, POLLIN, 0};
+            if (poll(&more, 1, BurstGapMs) <= 0)
+                break;
         }
-        pending_.append(buffer, static_cast<std::size_t>(got));
+        std::size_t start = 0;
         std::size_t end;
-        while ((end = pending_.find('\n')) != std::string::npos) {
-            const std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
+        while ((end = pending_.find('\n', start)) != std::string::npos) {
+            const std::string line = pending_.substr(start, end - start);
+            start = end + 1;
             if (!apply(line)) {
                 std::fprintf(stderr, "pads: cannot do \"%s\": %s\n", line.c_str(), SDL_GetError());
                 std::exit(2);
             }
             SDL_JoystickUpdate();
         }
+        pending_.erase(0, start);
     }
 
     bool apply(const std::string &line)

@@ -65,6 +65,7 @@ def fresh_game(test, game, start):
     """Starts a game by start() once the last one's box has closed, and checks that the ball
     rests where a game starts for a while: nothing holds a direction."""
     before = game.ball(game.shot())
+    test.assertNotEqual(game.corner(), REST, "the last game's ball is not where a game starts")
     start()
     shot = game.first_frame(unlike=before)
     test.assertEqual(game.corner(shot), REST, f"the game started: {game.describe(shot)}")
@@ -205,13 +206,18 @@ class Unplugged(unittest.TestCase):
 
 class Flood(unittest.TestCase):
     def test_a_flood_of_events_leaves_the_game_playing_and_nothing_held(self):
-        """Thousands of stick moves and d-pad presses, each its own events, arrive between
-        two reads."""
+        """Tens of thousands of stick moves and d-pad presses arrive between two reads of the
+        game, more events than SDL's queue holds: the last of them, which let everything go,
+        are lost with the rest that did not fit."""
         game = PadGame()
         try:
             game.attach("pad")
             fresh_game(self, game, lambda: game.tap(0, "start"))
             started = time.monotonic()
+            # The ball leaves where a game starts, so that the next game's first frame shows.
+            game.send("stick 0 1 1")
+            leaves(self, game, row=REST[1], what="the stick steered")
+            game.send("stick 0 0 0")
             rng = random.Random(2029)
             directions = ["left", "up", "right", "down"]
             lines = []
