@@ -9,10 +9,11 @@
 //   release N BUTTON     counted from 0 in the order attached
 //   stick N X Y      the left stick, each axis from -1 to 1, right and down positive
 //   detach N
+//   burst ... end    the lines between are applied together once "end" has come, all
+//                    before the game reads its pads again, as a device's reports pile up
 //
-// Each line becomes its own events, as a device's report does; the lines of a burst all reach
-// SDL before the game reads it again. At a game's end it prints game_seconds=..., the game's
-// length from Start to the result.
+// Each line becomes its own events, as a device's report does. At a game's end it prints
+// game_seconds=..., the game's length from Start to the result.
 #include "form1.h"
 #include "startup.h"
 
@@ -20,7 +21,6 @@
 
 #include <QSocketNotifier>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +37,6 @@ using namespace torvimo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Lines closer together than this make one burst.
-constexpr int BurstGapMs = 20;
 
 class PadGameForm : public TForm1
 {
@@ -95,34 +92,43 @@ public:
     }
 
 private:
-    // Takes in all that comes in one burst before applying any of it, so that the lines of a
-    // burst reach SDL between two reads of the game, as a device's reports may pile up.
     void readInput()
     {
         char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0) {
-                input_.setEnabled(false);
-                break;
-            }
-            pending_.append(buffer, static_cast<std::size_t>(got));
-            pollfd more{STDIN_FILENO, POLLIN, 0};
-            if (poll(&more, 1, BurstGapMs) <= 0)
-                break;
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input_.setEnabled(false);
+            return;
         }
+        pending_.append(buffer, static_cast<std::size_t>(got));
         std::size_t start = 0;
         std::size_t end;
         while ((end = pending_.find('\n', start)) != std::string::npos) {
-            const std::string line = pending_.substr(start, end - start);
+            std::string line = pending_.substr(start, end - start);
             start = end + 1;
-            if (!apply(line)) {
-                std::fprintf(stderr, "pads: cannot do \"%s\": %s\n", line.c_str(), SDL_GetError());
-                std::exit(2);
+            if (line == "burst") {
+                inBurst_ = true;
+            } else if (line == "end") {
+                inBurst_ = false;
+                for (const std::string &held : burst_)
+                    run(held);
+                burst_.clear();
+            } else if (inBurst_) {
+                burst_.push_back(std::move(line));
+            } else {
+                run(line);
             }
-            SDL_JoystickUpdate();
         }
         pending_.erase(0, start);
+    }
+
+    void run(const std::string &line)
+    {
+        if (!apply(line)) {
+            std::fprintf(stderr, "pads: cannot do \"%s\": %s\n", line.c_str(), SDL_GetError());
+            std::exit(2);
+        }
+        SDL_JoystickUpdate();
     }
 
     bool apply(const std::string &line)
@@ -197,6 +203,8 @@ private:
 
     QSocketNotifier input_;
     std::string pending_;
+    bool inBurst_ = false;
+    std::vector<std::string> burst_;
     std::vector<SDL_Joystick *> pads_;
 };
 

@@ -226,7 +226,7 @@ class Flood(unittest.TestCase):
                 if i % 7 == 0:
                     lines.append(f"{rng.choice(['press', 'release'])} 0 {rng.choice(directions)}")
             lines += [f"release 0 {d}" for d in directions] + ["stick 0 0 0"]
-            game.send(*lines)
+            game.send("burst", *lines, "end")
             print(f"\n{len(lines)} lines sent in {time.monotonic() - started:.2f} s",
                   file=sys.stderr)
             self.assertTrue(game.corner(), "the ball is on the field")
