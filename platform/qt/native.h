@@ -74,8 +74,8 @@ void SetAccessibleName(QAction &entry, const QString &name);
 // keeps its size, centred. Called once for a window, before it first shows.
 void FollowImposedSize(QWidget &window);
 
-// Gamepads steer the form from now on, read on the event loop (qt_gamepads.cpp); null, and
-// nothing said, where the system has no way to reach them.
+// Gamepads steer the form from now on, read on the event loop by the gamepad plugin
+// (qt_gamepads.cpp); null, and nothing said, where the plugin is missing or cannot reach them.
 std::unique_ptr<QObject> ReadGamepads(TForm &form);
 
 } // namespace torvimo
