@@ -21,7 +21,7 @@ cd "$(dirname "$0")"
 # the window description with python3.
 play_packages=(
     build-essential cmake ninja-build pkg-config python3
-    qt6-base-dev qt6-wayland libxcb1-dev
+    qt6-base-dev qt6-wayland libxcb1-dev libsdl2-dev
     fonts-ipafont-gothic
 )
 # What the tests, the Debian package and the Windows build add.

@@ -58,6 +58,8 @@ public:
     char *argv[2] = {nullptr, nullptr};
     DestroyedWindows destroyedWindows;
     std::unique_ptr<QApplication> app;
+    // Made after the main window shows, and gone before the windows.
+    std::unique_ptr<QObject> gamepads;
 };
 
 // Screen readers see each entry of a menu bar under the accessible name given here, with
@@ -71,5 +73,9 @@ void SetAccessibleName(QAction &entry, const QString &name);
 // back, and takes its size back when the compositor has configured that state. What it shows
 // keeps its size, centred. Called once for a window, before it first shows.
 void FollowImposedSize(QWidget &window);
+
+// Gamepads steer the form from now on, read on the event loop by the gamepad plugin
+// (qt_gamepads.cpp); null, and nothing said, where the plugin is missing or cannot reach them.
+std::unique_ptr<QObject> ReadGamepads(TForm &form);
 
 } // namespace torvimo

@@ -428,6 +428,7 @@ TApplication::TApplication(int, char **argv)
 
 TApplication::~TApplication()
 {
+    native_->gamepads.reset();
     forms_.clear();
     native_->app.reset();
     if (Application == this)
@@ -497,6 +498,8 @@ int TApplication::Run()
     if (!main)
         return 1;
     main->Show();
+    // Once the loop runs, so that opening the gamepads does not hold the window back.
+    QTimer::singleShot(0, qApp, [this, main] { native_->gamepads = ReadGamepads(*main); });
     return QApplication::exec();
 }
 

@@ -16,9 +16,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(export TZ=UTC && umask 022 && "$source/packaging/build-deb.sh" "$build")
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 fonts-ipafont-gothic; do
+# The gamepads' library by its run-time package alone, as its shared library gives it.
+for needed in libqt6widgets6 libqt6gui6 libsdl2-2.0-0 fonts-ipafont-gothic; do
     [[ $depends == *"$needed"* ]] || fail "the package does not depend on $needed"
 done
+[[ $depends != *libsdl2-dev* ]] || fail "the package depends on libsdl2-dev"
 # The Wayland plugin is for Wayland sessions only: recommended, never required.
 [[ $depends != *qt6-wayland* ]] || fail "the package depends on qt6-wayland"
 [[ $(dpkg-deb -f "$deb" Recommends) == qt6-wayland ]] || fail "the package does not recommend qt6-wayland"
@@ -79,4 +81,24 @@ grep -q "<svg" "$share/icons/hicolor/scalable/apps/$id.svg" || fail "no scalable
 # The installed program opens its window, plays, and closes cleanly.
 xvfb-run -a -n 140 -s "-screen 0 1024x768x24 -nolisten tcp" \
     python3 "$source/tests/x11/e2e.py" "$root/usr/games/torvimo" Desktop
+
+# SDL comes with the gamepad plugin alone, from the program's private folder, once the window
+# shows.
+plugin=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/torvimo/gamepads.so
+readelf -d "$plugin" | grep -q 'NEEDED.*libSDL2' || fail "no gamepad plugin that needs SDL"
+! readelf -d "$root/usr/games/torvimo" | grep -q libSDL2 || fail "the program itself needs SDL"
+xvfb-run -a -n 141 -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+    "$1" & pid=$!
+    for _ in $(seq 100); do
+        grep -q "$2" /proc/$pid/maps && grep -q libSDL2 /proc/$pid/maps && { kill $pid; exit 0; }
+        sleep 0.1
+    done
+    kill $pid; exit 1' _ "$root/usr/games/torvimo" "$plugin" ||
+    fail "the installed program did not open its gamepad plugin"
+# A plugin that cannot load leaves the keyboard, and nothing is said.
+echo "not a library" >"$plugin"
+for case in Steering Desktop; do
+    xvfb-run -a -n 142 -s "-screen 0 1024x768x24 -nolisten tcp" \
+        python3 "$source/tests/x11/e2e.py" "$root/usr/games/torvimo" $case
+done
 echo "package checks passed"
