@@ -4,7 +4,7 @@ have reaped) of each process ctest started and all under it. Prints each test's 
 its CPU and wall seconds, most CPU first, and the total. Processes that leave the test's tree
 (a daemon such as wineserver) are not counted.
 
-    python3 bench/test_cpu.py ctest --test-dir build-tests --resource-spec-file tests/resources.json -j 8
+    python3 bench/test_cpu.py ctest --test-dir build-tests -j 8
 
 Asserts nothing: a benchmark is not a test."""
 

@@ -21,9 +21,9 @@ int MessageDlg(const std::string &msg, TMsgDlgType type, std::initializer_list<T
 // or a menu choice, whatever it comes from.
 bool MessageBoxOpen();
 
-// Shows the box; msg breaks its lines with line feeds alone. True once the player has closed it; false where the toolkit cannot wait for
-// the player (a page), and the box stays open: the backend then calls MessageBoxClosed() when
-// it closes.
+// Shows the box; msg breaks its lines with line feeds alone. True once the player has closed it;
+// false where the toolkit cannot wait for the player (a page), and the box stays open: the backend
+// then calls MessageBoxClosed() when it closes.
 bool ShowMessageBox(const std::string &msg, TMsgDlgType type); // backend
 void MessageBoxClosed();
 // Chooses the open box's OK, as the player would.
