@@ -25,6 +25,11 @@ unsigned arrowsOf(const PadState &s)
 
 } // namespace
 
+double StickAxis(std::int16_t value)
+{
+    return std::max(-1.0, value / 32767.0);
+}
+
 Gamepads::Gamepads(HoldFn hold, ConfirmFn confirm)
     : hold_(std::move(hold))
     , confirm_(std::move(confirm))

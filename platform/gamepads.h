@@ -22,7 +22,13 @@ struct PadState
     bool down = false;
     bool start = false;
     bool a = false;
+
+    bool operator==(const PadState &) const = default;
 };
+
+// A stick's axis as the pads' libraries give it, -32768 to 32767, from -1 to 1, the same
+// length of travel either way.
+double StickAxis(std::int16_t value);
 
 class Gamepads
 {

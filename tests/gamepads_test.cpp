@@ -157,6 +157,18 @@ TEST(GamepadTest, PadsHoldTheArrowsAsKeysDo)
     }
 }
 
+TEST(GamepadTest, StickAxesRunFromMinusOneToOneAndHoldPastHalfWay)
+{
+    EXPECT_EQ(StickAxis(-32768), -1.0);
+    EXPECT_EQ(StickAxis(32767), 1.0);
+    EXPECT_EQ(StickAxis(0), 0.0);
+    // Half the travel either way, and one step past it.
+    EXPECT_LE(StickAxis(16383), Gamepads::StickHold);
+    EXPECT_GT(StickAxis(16384), Gamepads::StickHold);
+    EXPECT_GE(StickAxis(-16383), -Gamepads::StickHold);
+    EXPECT_LT(StickAxis(-16384), -Gamepads::StickHold);
+}
+
 TEST(GamepadTest, KnowsWhetherAnyPadIsThere)
 {
     PadLog log;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace torvimo {
@@ -32,44 +33,34 @@ constexpr int ReadEveryMs = 16;
 // its node appears: SDL is asked again at these times after a change.
 constexpr std::array SettleMs = {250, 1000, 3000};
 
-double scaled(Sint16 value)
-{
-    return value < 0 ? value / 32768.0 : value / 32767.0;
-}
+// The buttons the game reads, and where each goes.
+constexpr std::pair<SDL_GameControllerButton, bool PadState::*> Buttons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, &PadState::left},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, &PadState::up},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, &PadState::right},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, &PadState::down},
+    {SDL_CONTROLLER_BUTTON_START, &PadState::start},
+    {SDL_CONTROLLER_BUTTON_A, &PadState::a},
+};
 
 // Sets the control an event names; false for the controls the game does not use.
 bool setButton(PadState &state, Uint8 button, bool down)
 {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        state.left = down;
-        return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        state.up = down;
-        return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        state.right = down;
-        return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        state.down = down;
-        return true;
-    case SDL_CONTROLLER_BUTTON_START:
-        state.start = down;
-        return true;
-    case SDL_CONTROLLER_BUTTON_A:
-        state.a = down;
-        return true;
-    default:
-        return false;
+    for (const auto &[id, control] : Buttons) {
+        if (id == button) {
+            state.*control = down;
+            return true;
+        }
     }
+    return false;
 }
 
 bool setAxis(PadState &state, Uint8 axis, Sint16 value)
 {
     if (axis == SDL_CONTROLLER_AXIS_LEFTX)
-        state.stickX = scaled(value);
+        state.stickX = StickAxis(value);
     else if (axis == SDL_CONTROLLER_AXIS_LEFTY)
-        state.stickY = scaled(value);
+        state.stickY = StickAxis(value);
     else
         return false;
     return true;
@@ -78,20 +69,11 @@ bool setAxis(PadState &state, Uint8 axis, Sint16 value)
 PadState stateOf(SDL_GameController *controller)
 {
     PadState state;
-    for (const auto button : {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_UP,
-                              SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-                              SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_A})
-        setButton(state, static_cast<Uint8>(button),
-                  SDL_GameControllerGetButton(controller, button) != 0);
-    for (const auto axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY})
-        setAxis(state, static_cast<Uint8>(axis), SDL_GameControllerGetAxis(controller, axis));
+    for (const auto &[id, control] : Buttons)
+        state.*control = SDL_GameControllerGetButton(controller, id) != 0;
+    state.stickX = StickAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX));
+    state.stickY = StickAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
     return state;
-}
-
-bool operator==(const PadState &a, const PadState &b)
-{
-    return a.stickX == b.stickX && a.stickY == b.stickY && a.left == b.left && a.up == b.up &&
-           a.right == b.right && a.down == b.down && a.start == b.start && a.a == b.a;
 }
 
 class SdlGamepads final : public QObject
@@ -204,7 +186,7 @@ private:
         // A queue that overflowed lost events: what each pad holds now is read from SDL.
         for (Pad &pad : pads_) {
             const PadState now = stateOf(pad.controller);
-            if (!(now == pad.state)) {
+            if (now != pad.state) {
                 pad.state = now;
                 gamepads_.Read(pad.id, now);
             }

@@ -1,7 +1,6 @@
 // Gamepads on Win32, through XInput.
 #include "native.h"
 
-#include <algorithm>
 #include <string>
 
 namespace torvimo::win32 {
@@ -31,19 +30,13 @@ HMODULE loadXInput()
     return nullptr;
 }
 
-// A thumb stick's axis, -32768 to 32767, as -1 to 1.
-double axis(SHORT value)
-{
-    return std::max(-1.0, value / 32767.0);
-}
-
 PadState padState(const XINPUT_GAMEPAD &pad)
 {
     const auto pressed = [&](WORD button) { return (pad.wButtons & button) != 0; };
     PadState state;
-    state.stickX = axis(pad.sThumbLX);
+    state.stickX = StickAxis(pad.sThumbLX);
     // XInput's y grows upward.
-    state.stickY = -axis(pad.sThumbLY);
+    state.stickY = -StickAxis(pad.sThumbLY);
     state.left = pressed(XINPUT_GAMEPAD_DPAD_LEFT);
     state.up = pressed(XINPUT_GAMEPAD_DPAD_UP);
     state.right = pressed(XINPUT_GAMEPAD_DPAD_RIGHT);
