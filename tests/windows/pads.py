@@ -327,21 +327,11 @@ class PadGameLength(unittest.TestCase):
             pads.set(0, y=-1)
             time.sleep(0.4)
             pads.set(0)
-            box = []
-            while not box and time.monotonic() - started < 60:
-                box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
-            length = time.monotonic() - started
-            print(f"\nthe result box showed {length:.2f} s after the pad's Start",
-                  file=sys.stderr)
-            self.assertTrue(box, "the game ended within a minute")
-            self.assertGreaterEqual(length, 29.9)
-            self.assertLessEqual(length, 30.1 + e2e.MEASURE_SLACK)
+            box, length = e2e.wait_for_timed_box(game, started)
+            e2e.check_timed_end(self, box, length, "the pad's Start")
         finally:
             rc, out, err = game.close()
-        self.assertEqual((rc, err), (0, ""))
-        print(f"the game's own figures: {out.strip()}", file=sys.stderr)
-        figures = dict(field.split("=") for field in out.split() if "=" in field)
-        self.assertAlmostEqual(float(figures["game_seconds"]), 30.0, delta=0.1)
+        figures = e2e.measured_figures(self, rc, out, err)
         self.assertGreaterEqual(int(figures["frame_ticks"]), 999)
         self.assertLessEqual(int(figures["frame_ticks"]), 1001)
 

@@ -560,13 +560,51 @@ def steer_a_little(game):
     game.hold("Down", 0.4)
 
 
+def wait_for_timed_box(game, started, meanwhile=None):
+    """The result box of a game on the real clock, looked for until a minute after started
+    ([] if none came), and the seconds from started until it showed. It is looked for twice a
+    second until the game is nearly over, then every few hundredths: its end is seen as
+    precisely, and the search does not take the processors from the game it times.
+    meanwhile(), if given, runs about every 50 ms until then."""
+    box = []
+    while not box and time.monotonic() - started < 60:
+        look = time.monotonic() + (0.5 if time.monotonic() - started < 29 else 0.02)
+        while True:
+            if meanwhile:
+                meanwhile()
+            left = look - time.monotonic()
+            if left <= 0:
+                break
+            time.sleep(min(left, 0.05))
+        box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
+    return box, time.monotonic() - started
+
+
+def check_timed_end(test, box, length, since):
+    """The box of a game on the real clock came 30 s after since, as the screen shows it:
+    the delivery of what started the game and the showing of the box add to the game."""
+    print(f"\nthe result box showed {length:.2f} s after {since}", file=sys.stderr)
+    test.assertTrue(box, "the game ended within a minute")
+    test.assertGreaterEqual(length, 29.9)
+    test.assertLessEqual(length, 30.1 + MEASURE_SLACK)
+
+
+def measured_figures(test, rc, out, err):
+    """What a game with a tick counter printed once closed, checked: a clean close and 30.0 s
+    by the game's own clock."""
+    test.assertEqual((rc, err), (0, ""))
+    print(f"the game's own figures: {out.strip()}", file=sys.stderr)
+    figures = dict(field.split("=") for field in out.split() if "=" in field)
+    test.assertIn("game_seconds", figures, out)
+    test.assertAlmostEqual(float(figures["game_seconds"]), 30.0, delta=0.1)
+    return figures
+
+
 def measured_game(test, during=None):
     """Plays one whole game on the real clock in the game with a tick counter, whose path is
     in TORVIMO_MEASURED: F2, then during(game) (by default the arrows steer a little), then
-    the result box looked for often, so that its time is the game's end to a few hundredths,
-    then what during returned is called (say, to stop a flood of keys).
-    Checks the length from the key press to the box seen on the screen, which adds the
-    delivery of F2 and the showing of the box to the game, and returns the game's own figures."""
+    the result box waited for, then what during returned is called (say, to stop a flood of
+    keys). Checks the game's length and returns its own figures."""
     measured = os.environ.get("TORVIMO_MEASURED")
     test.assertTrue(measured and os.path.exists(measured),
                     "TORVIMO_MEASURED names the game with a tick counter")
@@ -576,31 +614,16 @@ def measured_game(test, during=None):
         game.key("F2")
         started = time.monotonic()
         after = during(game) if during else steer_a_little(game)
-        box = []
-        while not box and time.monotonic() - started < 60:
-            # Looked for twice a second until the game is nearly over, then every few
-            # hundredths: its end is seen as precisely, and the search does not take the
-            # processors from the game it times.
-            time.sleep(0.5 if time.monotonic() - started < 29 else 0.02)
-            box = [w for w in xwin.find_windows("Torvimo", 0.5) if w != game.window]
-        length = time.monotonic() - started
+        box, length = wait_for_timed_box(game, started)
         if after:
             after()
             after = None
-        print(f"\nthe result box showed {length:.2f} s after F2", file=sys.stderr)
-        test.assertTrue(box, "the game ended within a minute")
-        test.assertGreaterEqual(length, 29.9)
-        test.assertLessEqual(length, 30.1 + MEASURE_SLACK)
+        check_timed_end(test, box, length, "F2")
     finally:
         if after:
             after()
         rc, out, err = game.close()
-    test.assertEqual((rc, err), (0, ""))
-    print(f"the game's own figures: {out.strip()}", file=sys.stderr)
-    figures = dict(field.split("=") for field in out.split() if "=" in field)
-    test.assertIn("game_seconds", figures, out)
-    test.assertAlmostEqual(float(figures["game_seconds"]), 30.0, delta=0.1)
-    return figures
+    return measured_figures(test, rc, out, err)
 
 
 class GameLength(unittest.TestCase):

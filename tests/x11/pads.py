@@ -272,21 +272,13 @@ class GameLength(unittest.TestCase):
             started = time.monotonic()
             game.send("release 0 start")
             rng = random.Random(30)
-            box = []
-            while not box and time.monotonic() - started < 60:
-                game.send(f"stick 0 {rng.uniform(-1, 1):.3f} {rng.uniform(-1, 1):.3f}")
-                box = [w for w in xwin.find_windows("Torvimo", 0.05) if w != game.window]
-            length = time.monotonic() - started
-            print(f"\nthe result box showed {length:.2f} s after Start", file=sys.stderr)
-            self.assertTrue(box, "the game ended within a minute")
-            self.assertGreaterEqual(length, 29.9)
-            self.assertLessEqual(length, 30.1 + e2e.MEASURE_SLACK)
+            box, length = e2e.wait_for_timed_box(
+                game, started,
+                lambda: game.send(f"stick 0 {rng.uniform(-1, 1):.3f} {rng.uniform(-1, 1):.3f}"))
+            e2e.check_timed_end(self, box, length, "Start")
         finally:
             rc, out, err = game.close()
-        self.assertEqual((rc, err), (0, ""))
-        print(f"the game's own figures: {out.strip()}", file=sys.stderr)
-        seconds = float(out.split("game_seconds=")[1].split()[0])
-        self.assertAlmostEqual(seconds, 30.0, delta=0.1)
+        e2e.measured_figures(self, rc, out, err)
 
 
 if __name__ == "__main__":
