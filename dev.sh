@@ -116,10 +116,12 @@ build_fuzz() {
     cmake --build build-fuzz --target game_fuzz
 }
 
-# Runs the tests of the given builds in one CTest run, so that they share the machine:
-# tests that mostly wait run side by side, while a test that needs the processors, or one
-# whose subject is time, takes its share of them from tests/resources.json. Further
-# arguments go to ctest.
+# Runs the tests of the given builds in three CTest runs over them all (see
+# tests/CMakeLists.txt): the tests that build or fuzz, two at a time; then the rest side by
+# side, except the cases about time, each test taking its share of the processors from
+# tests/resources.json; and last the cases about time, with nothing else on the machine. Wine's
+# prefix template, made in the second run, is kept for the third. Further arguments go to each
+# run; a failure in one run does not stop the next.
 run_tests() {
     local builds=()
     while [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; do
@@ -130,8 +132,16 @@ run_tests() {
     for b in "${builds[@]}"; do
         echo "subdirs(\"$PWD/$b\")"
     done >build-tests/CTestTestfile.cmake
+    local status=0
+    ctest_run -L builds "$@" || status=1
+    ctest_run -LE 'builds|calm' -FC wine_template "$@" || status=1
+    ctest_run -L calm "$@" || status=1
+    return $status
+}
+
+ctest_run() {
     ctest --test-dir build-tests --resource-spec-file "$PWD/tests/resources.json" \
-        -j "${TEST_JOBS:-8}" --output-on-failure "$@"
+        -j "${TEST_JOBS:-8}" --output-on-failure --no-tests=ignore "$@"
 }
 
 case "${1:-}" in

@@ -8,6 +8,8 @@ Wine many seconds of both processors, copying one a fraction of a second.
 
 As a program:
     wineprefix.py make DIR          make a prefix in DIR (which must not exist or be empty)
+    wineprefix.py template DIR      make the template prefix in DIR, unless the one there was
+                                    finished by this Wine
     wineprefix.py remove DIR        end the prefix's Wine processes and delete it
     wineprefix.py run COMMAND...    run COMMAND with WINEPREFIX set to a fresh prefix, then
                                     remove the prefix; exits with COMMAND's status
@@ -78,6 +80,27 @@ def make(prefix):
                    timeout=TIMEOUT)
     os.remove(reg)
     subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=TIMEOUT)
+
+
+# Written last into a finished template: the version of the Wine that made it.
+TEMPLATE_MARK = ".torvimo-template"
+
+
+def template(prefix):
+    """Makes the template prefix at prefix, or keeps the one there if this Wine finished it."""
+    version = subprocess.run(["wine", "--version"], capture_output=True, text=True,
+                             check=True, timeout=TIMEOUT).stdout
+    mark = os.path.join(prefix, TEMPLATE_MARK)
+    try:
+        with open(mark, encoding="utf-8") as f:
+            if f.read() == version:
+                return
+    except OSError:
+        pass
+    remove(prefix)
+    make(prefix)
+    with open(mark, "w", encoding="utf-8") as f:
+        f.write(version)
 
 
 def remove(prefix):
@@ -163,6 +186,9 @@ class Prefix:
 def main(argv):
     if len(argv) == 3 and argv[1] == "make":
         make(os.path.abspath(argv[2]))
+        return 0
+    if len(argv) == 3 and argv[1] == "template":
+        template(os.path.abspath(argv[2]))
         return 0
     if len(argv) == 3 and argv[1] == "remove":
         remove(os.path.abspath(argv[2]))
