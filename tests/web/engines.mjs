@@ -1,8 +1,9 @@
 // The three engines behind one interface for the page's tests and figures: Debian's chromium
 // and firefox-esr through puppeteer-core (the DevTools protocol and WebDriver BiDi), and
 // WebKitGTK's MiniBrowser through WebKitWebDriver (W3C WebDriver over HTTP), under an Xvfb
-// of its own. Each session is a browser with a fresh profile showing one page in a 640 x 480
-// view; closing it ends every process it started.
+// of its own. Each session is a browser with a fresh profile, or a context of a browser the
+// process shares, showing one page in a 640 x 480 view; closing it ends every process it
+// started.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -142,22 +143,67 @@ class Session {
   }
 }
 
-class PuppeteerSession extends Session {
-  static async open(engine, { scale = 1, noWasm = false } = {}) {
-    const session = new PuppeteerSession(engine);
-    session.profile = mkdtempSync(join(tmpdir(), `torvimo-${engine}-`));
-    if (engine === 'chromium') {
-      session.browser = await launchChromium(session.profile,
-        { args: noWasm ? ['--js-flags=--jitless'] : [] });
-    } else {
-      session.browser = await puppeteer.launch({
-        headless: true, userDataDir: session.profile, protocolTimeout: 120000,
+// A puppeteer browser of the engine with its profile in a new folder.
+async function launchPuppeteer(engine, noWasm) {
+  const profile = mkdtempSync(join(tmpdir(), `torvimo-${engine}-`));
+  try {
+    const browser = engine === 'chromium'
+      ? await launchChromium(profile, { args: noWasm ? ['--js-flags=--jitless'] : [] })
+      : await puppeteer.launch({
+        headless: true, userDataDir: profile, protocolTimeout: 120000,
         browser: 'firefox', executablePath: FIREFOX,
         extraPrefsFirefox: noWasm ? { 'javascript.options.wasm': false } : {},
       });
+    return { browser, profile };
+  } catch (error) {
+    removeProfile(profile);
+    throw error;
+  }
+}
+
+// A process Firefox leaves behind may still write to the profile for a moment (its
+// datareporting folder): the removal tries again, 0.1 s longer after each try, while a folder
+// fills under it.
+function removeProfile(profile) {
+  rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
+// The browsers this process shares between its sessions, by engine and launch: a test that
+// opens many sessions starts its browser once (Firefox's start takes some 5 s of processor
+// time), and each session is a browser context of its own, which shares no storage, cache or
+// service worker with another. closeShared ends them.
+const shared = new Map();
+
+export async function closeShared() {
+  const launched = [...shared.values()];
+  shared.clear();
+  for (const launch of launched) {
+    const { browser, profile } = await launch.catch(() => ({}));
+    try {
+      await browser?.close();
+    } finally {
+      if (profile) removeProfile(profile);
+    }
+  }
+}
+
+class PuppeteerSession extends Session {
+  static async open(engine, { scale = 1, noWasm = false, share = false } = {}) {
+    const session = new PuppeteerSession(engine);
+    if (share) {
+      const key = `${engine} ${noWasm}`;
+      if (!shared.has(key)) shared.set(key, launchPuppeteer(engine, noWasm));
+      session.browser = (await shared.get(key)).browser;
+    } else {
+      Object.assign(session, await launchPuppeteer(engine, noWasm));
     }
     try {
-      session.page = (await session.browser.pages())[0] ?? await session.browser.newPage();
+      if (share) {
+        session.context = await session.browser.createBrowserContext();
+        session.page = await session.context.newPage();
+      } else {
+        session.page = (await session.browser.pages())[0] ?? await session.browser.newPage();
+      }
       session.page.on('console', (message) => session.lines.push(message.text()));
       session.page.on('pageerror', (error) => session.lines.push(String(error)));
       await session.page.setViewport({ ...VIEW, deviceScaleFactor: scale });
@@ -198,7 +244,7 @@ class PuppeteerSession extends Session {
   // Hides the page as the test names it; the answer shows it again.
   async hide(how) {
     if (how === 'a tab over it') {
-      const other = await this.browser.newPage();
+      const other = await this.page.browserContext().newPage();
       return async () => {
         await this.page.bringToFront();
         await other.close();
@@ -214,13 +260,14 @@ class PuppeteerSession extends Session {
   }
 
   async close() {
+    if (this.context) {
+      await this.context.close();
+      return;
+    }
     try {
       await this.browser?.close();
     } finally {
-      // A process Firefox leaves behind may still write to the profile for a moment (its
-      // datareporting folder): the removal tries again, 0.1 s longer after each try, while a
-      // folder fills under it.
-      rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      if (this.profile) removeProfile(this.profile);
     }
   }
 }
@@ -408,7 +455,8 @@ class WebKitSession extends Session {
 }
 
 // A browser of the engine showing about:blank in the page's view. scale: the device scale;
-// noWasm: WebAssembly switched off.
+// noWasm: WebAssembly switched off; share: a context of the browser this process shares
+// (Chromium and Firefox; WebKit's sessions are each a browser of their own).
 export async function open(engine, options = {}) {
   if (engine === 'webkit') return WebKitSession.open(engine, options);
   if (engine === 'chromium' || engine === 'firefox') return PuppeteerSession.open(engine, options);

@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { describe, it } from 'node:test';
-import { cannot, open } from './engines.mjs';
+import { after, describe, it } from 'node:test';
+import { cannot, closeShared, open } from './engines.mjs';
 import { LOG_KEEPER, assertThirtySeconds, assertWholeGame, measuredFigures, rgb, serve, sleep,
   waitUntil } from './harness.mjs';
 
@@ -31,6 +31,8 @@ const RED = rgb(255, 0, 0);
 const BLACK = rgb(0, 0, 0);
 const GAME_COLORS = new Set([BLACK, LIME, RED]);
 const FIELD_W = 400, FIELD_H = 250;
+
+after(closeShared);
 
 // The ball as the desktop programs draw it: a disc 16 pixels across, 208 pixels in all.
 const DISC = [
@@ -58,14 +60,14 @@ const ENTRIES = [['New1', 'Start(F2)'], ['N1', '    Score:'], ['N01', '0'],
 const subset = (a, b) => [...a].every((x) => b.has(x));
 const hex = (colors) => [...colors].map((c) => c.toString(16).padStart(6, '0')).join(' ');
 
-// The page in a browser of its own at a device scale, from a folder of the web build (served
+// The page in a browser context of its own at a device scale, from a folder of the web build (served
 // on 127.0.0.1; the page players get by default) or from url; init: a script the page runs
 // before its own.
 export class Game {
   static async open({ scale = 1, root = PAGE, url = null, init = null } = {}) {
     const game = new Game();
     game.scale = scale;
-    game.session = await open(ENGINE, { scale });
+    game.session = await open(ENGINE, { scale, share: true });
     try {
       if (url === null) {
         game.server = await serve(root, init);
@@ -589,7 +591,7 @@ describe('NoWebAssembly', () => {
   }
 
   async function inBrowser(options, root, fn) {
-    const session = await open(ENGINE, options);
+    const session = await open(ENGINE, { ...options, share: true });
     const server = await serve(root);
     try {
       await session.goto(server.url + 'index.html', { ready: false });
