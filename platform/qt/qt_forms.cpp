@@ -354,11 +354,7 @@ TForm::TForm()
     layout->addWidget(stage);
 }
 
-TForm::~TForm()
-{
-    // Components hold widgets that live inside the window; they go first.
-    components_.clear();
-}
+TForm::~TForm() = default;
 
 void TForm::applyWindow()
 {
