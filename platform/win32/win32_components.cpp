@@ -102,8 +102,8 @@ bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
     using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
     // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
-    static const auto setCoalescableTimer =
-        win32::SystemFunction<SetCoalescableTimerFunction>(L"user32.dll", "SetCoalescableTimer");
+    static const auto setCoalescableTimer = win32::SystemFunction<SetCoalescableTimerFunction>(
+        GetModuleHandleW(L"user32.dll"), "SetCoalescableTimer");
     Native &n = *native_;
     const HWND window = timerWindow();
     if (!window)

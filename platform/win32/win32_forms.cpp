@@ -62,8 +62,8 @@ int scaleFor(UINT dpi)
 UINT windowDpi(HWND window)
 {
     using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
-    if (const auto getDpiForWindow =
-            win32::SystemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow"))
+    if (const auto getDpiForWindow = win32::SystemFunction<GetDpiForWindowFunction>(
+            GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"))
         return getDpiForWindow(window);
     // Before, a window learns its monitor's DPI only when it changes (WM_DPICHANGED, from
     // Windows 8.1 on); until then the system's DPI stands for it.
