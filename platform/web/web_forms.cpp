@@ -6,8 +6,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <iterator>
-
 namespace torvimo {
 
 namespace {
@@ -191,14 +189,8 @@ torvimo::Gamepads &pads()
 // and down, Start and A.
 extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_read(int pad, double x, double y, int buttons)
 {
-    torvimo::PadState state;
-    state.stickX = x;
-    state.stickY = y;
-    bool *const bits[] = {&state.left, &state.up,    &state.right,
-                          &state.down, &state.start, &state.a};
-    for (std::size_t i = 0; i < std::size(bits); ++i)
-        *bits[i] = (buttons >> i & 1) != 0;
-    pads().Read(pad, state);
+    const auto bit = [buttons](int i) { return (buttons >> i & 1) != 0; };
+    pads().Read(pad, {x, y, bit(0), bit(1), bit(2), bit(3), bit(4), bit(5)});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_change(int pad, int connected)
