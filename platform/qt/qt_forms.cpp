@@ -488,14 +488,10 @@ void FollowImposedSize(QWidget &window)
         new ImposedSize(window, *handle);
 }
 
-int TApplication::Run()
+int TApplication::run(TForm &main)
 {
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
     // Once the loop runs, so that opening the gamepads does not hold the window back.
-    QTimer::singleShot(0, qApp, [this, main] { native_->gamepads = ReadGamepads(*main); });
+    QTimer::singleShot(0, qApp, [this, &main] { native_->gamepads = ReadGamepads(main); });
     return QApplication::exec();
 }
 

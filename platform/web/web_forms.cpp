@@ -144,12 +144,8 @@ void TApplication::applyDesktopId() {}
 
 // The browser runs the events: the program's state stays where it is, the application object
 // with it, and the page goes on with the browser's own loop.
-int TApplication::Run()
+int TApplication::run(TForm &)
 {
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
     torvimo_page_ready();
     emscripten_exit_with_live_runtime();
 }

@@ -364,14 +364,10 @@ void TApplication::applyTitle() {}
 // names it; an id of its own would part the running window from a pinned shortcut.
 void TApplication::applyDesktopId() {}
 
-int TApplication::Run()
+int TApplication::run(TForm &main)
 {
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
-    TForm::Native &window = main->native();
-    window.pads = std::make_unique<win32::XInputPads>(*main, window.window);
+    TForm::Native &window = main.native();
+    window.pads = std::make_unique<win32::XInputPads>(main, window.window);
     MSG msg{};
     int status;
     while ((status = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
