@@ -56,7 +56,6 @@ var TorvimoPageLibrary = {
       var shown = TorvimoPage.boxes[0];
       box.querySelector('.box-title').textContent = shown.title;
       box.querySelector('.box-text').textContent = shown.text;
-      box.classList.toggle('error', shown.error);
       box.showModal();
       box.querySelector('button').focus();
     }
@@ -166,11 +165,10 @@ var TorvimoPageLibrary = {
     TorvimoPage.elements[element].remove();
   },
 
-  torvimo_message_box: function (title, text, error) {
+  torvimo_message_box: function (title, text) {
     TorvimoPage.boxes.push({
       title: UTF8ToString(title),
-      text: UTF8ToString(text),
-      error: !!error
+      text: UTF8ToString(text)
     });
     if (TorvimoPage.boxes.length === 1) TorvimoPage.showBox();
   },
