@@ -16,6 +16,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -156,11 +157,8 @@ private:
 
     Pad *find(SDL_JoystickID id)
     {
-        for (Pad &pad : pads_) {
-            if (pad.id == id)
-                return &pad;
-        }
-        return nullptr;
+        const auto pad = std::ranges::find(pads_, id, &Pad::id);
+        return pad == pads_.end() ? nullptr : &*pad;
     }
 
     void read()
