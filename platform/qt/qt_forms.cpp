@@ -77,8 +77,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
             const std::string name =
                 text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toStdString();
             std::string display = displayOf(name);
-            if (std::find(startup.platforms.begin(), startup.platforms.end(), display) ==
-                startup.platforms.end())
+            if (std::ranges::find(startup.platforms, display) == startup.platforms.end())
                 startup.platforms.push_back(std::move(display));
         }
         return;
