@@ -89,7 +89,6 @@ class TMenuItem::Native
 public:
     HMENU bar = nullptr;
     UINT id = 0;
-    TForm *form = nullptr;
 };
 
 // The system's timer resolution is raised to 1 ms while the timer is armed.
