@@ -170,6 +170,15 @@ void TForm::alignClients()
         image->setBounds(0, 0, clientWidth_, clientHeight_);
 }
 
+int TApplication::Run()
+{
+    TForm *main = MainForm();
+    if (!main)
+        return 1;
+    main->Show();
+    return run(*main);
+}
+
 void TApplication::setTitle(std::string title)
 {
     title_ = std::move(title);

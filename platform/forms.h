@@ -203,7 +203,7 @@ public:
 
     // Shows the main window and dispatches events until it closes; the exit status, 1 when
     // there is no main window.
-    int Run(); // backend
+    int Run();
 
     // Reports an error that no handler caught: one line on stderr and an error box.
     static void ShowException(const std::exception &error);
@@ -214,6 +214,8 @@ public:
 private:
     void applyTitle();     // backend
     void applyDesktopId(); // backend
+    // The toolkit's event loop, the main window shown, until that window closes.
+    int run(TForm &main); // backend
 
     std::string title_;
     std::string desktopId_;

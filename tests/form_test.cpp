@@ -409,6 +409,14 @@ TEST_F(FormTest, ScreenReadersHearWhatTheWindowAndTheValuesAre)
     EXPECT_EQ(heard[QStringLiteral("残り時間")], QStringLiteral("29"));
 }
 
+// The tests make their windows themselves: the application has no main window, and Run would
+// hang here in the event loop if it ran one.
+TEST(Application, WithoutAMainWindowRunsNoEventLoop)
+{
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    EXPECT_EQ(Application->Run(), 1);
+}
+
 TEST(Placement, CentredFrameKeepsItsTopLeftOnTheWorkArea)
 {
     const TRect area{0, 30, 1024, 768};

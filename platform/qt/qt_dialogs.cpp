@@ -88,8 +88,10 @@ protected:
             return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            if (window)
-                passOn(*static_cast<QKeyEvent *>(event));
+            if (window && box_.windowHandle()) {
+                const std::unique_ptr<QKeyEvent> copy(static_cast<QKeyEvent *>(event)->clone());
+                QCoreApplication::sendEvent(box_.windowHandle(), copy.get());
+            }
             return true;
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
@@ -98,23 +100,13 @@ protected:
         case QEvent::Wheel:
         case QEvent::TouchBegin:
         case QEvent::ContextMenu:
-            break;
+            return true;
         default:
             return false;
         }
-        return true;
     }
 
 private:
-    void passOn(const QKeyEvent &key)
-    {
-        QWindow *box = box_.windowHandle();
-        if (!box)
-            return;
-        const std::unique_ptr<QKeyEvent> copy(key.clone());
-        QCoreApplication::sendEvent(box, copy.get());
-    }
-
     void takeCharge()
     {
         QTimer::singleShot(0, &box_, [this] {

@@ -77,8 +77,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
             const std::string name =
                 text.mid(from, text.indexOf(QLatin1Char('"'), from) - from).toStdString();
             std::string display = displayOf(name);
-            if (std::find(startup.platforms.begin(), startup.platforms.end(), display) ==
-                startup.platforms.end())
+            if (std::ranges::find(startup.platforms, display) == startup.platforms.end())
                 startup.platforms.push_back(std::move(display));
         }
         return;
@@ -354,11 +353,7 @@ TForm::TForm()
     layout->addWidget(stage);
 }
 
-TForm::~TForm()
-{
-    // Components hold widgets that live inside the window; they go first.
-    components_.clear();
-}
+TForm::~TForm() = default;
 
 void TForm::applyWindow()
 {
@@ -492,14 +487,10 @@ void FollowImposedSize(QWidget &window)
         new ImposedSize(window, *handle);
 }
 
-int TApplication::Run()
+int TApplication::run(TForm &main)
 {
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
     // Once the loop runs, so that opening the gamepads does not hold the window back.
-    QTimer::singleShot(0, qApp, [this, main] { native_->gamepads = ReadGamepads(*main); });
+    QTimer::singleShot(0, qApp, [this, &main] { native_->gamepads = ReadGamepads(main); });
     return QApplication::exec();
 }
 

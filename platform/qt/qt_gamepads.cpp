@@ -8,9 +8,8 @@
 #include "native.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <array>
+#include <filesystem>
 #include <string>
 
 namespace torvimo {
@@ -21,11 +20,8 @@ namespace {
 // say.
 std::string programFolder()
 {
-    std::array<char, 4096> path;
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
-        return {};
-    const std::string file(path.data(), static_cast<std::size_t>(length));
+    std::error_code error;
+    const std::string file = std::filesystem::read_symlink("/proc/self/exe", error);
     return file.substr(0, file.rfind('/') + 1);
 }
 

@@ -74,8 +74,7 @@ QMargins ExpectedFrame(QWidget &window)
     const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
     const auto supported =
         values(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    if (root == XCB_WINDOW_NONE ||
-        std::find(supported.begin(), supported.end(), request) == supported.end())
+    if (root == XCB_WINDOW_NONE || std::ranges::find(supported, request) == supported.end())
         return {};
 
     xcb_client_message_event_t message{};
@@ -164,8 +163,7 @@ bool DestroyedWindows::nativeEventFilter(const QByteArray &eventType, void *mess
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->internalWinId() == gone) {
             destroyed_.insert(gone);
-            QMetaObject::invokeMethod(
-                widget, [widget] { widget->close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
         }
     }
     return false;

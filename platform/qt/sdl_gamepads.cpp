@@ -16,6 +16,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -33,7 +34,7 @@ constexpr int ReadEveryMs = 16;
 // its node appears: SDL is asked again at these times after a change.
 constexpr std::array SettleMs = {250, 1000, 3000};
 
-// The buttons the game reads, and where each goes.
+// The buttons and axes the game reads, and where each goes.
 constexpr std::pair<SDL_GameControllerButton, bool PadState::*> Buttons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, &PadState::left},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, &PadState::up},
@@ -42,28 +43,22 @@ constexpr std::pair<SDL_GameControllerButton, bool PadState::*> Buttons[] = {
     {SDL_CONTROLLER_BUTTON_START, &PadState::start},
     {SDL_CONTROLLER_BUTTON_A, &PadState::a},
 };
+constexpr std::pair<SDL_GameControllerAxis, double PadState::*> Axes[] = {
+    {SDL_CONTROLLER_AXIS_LEFTX, &PadState::stickX},
+    {SDL_CONTROLLER_AXIS_LEFTY, &PadState::stickY},
+};
 
-// Sets the control an event names; false for the controls the game does not use.
-bool setButton(PadState &state, Uint8 button, bool down)
+// Sets the button or the axis an event names; false for the controls the game does not use.
+template <class Controls, class Value>
+bool setControl(const Controls &controls, PadState &state, Uint8 id, Value value)
 {
-    for (const auto &[id, control] : Buttons) {
-        if (id == button) {
-            state.*control = down;
+    for (const auto &[control, member] : controls) {
+        if (control == id) {
+            state.*member = value;
             return true;
         }
     }
     return false;
-}
-
-bool setAxis(PadState &state, Uint8 axis, Sint16 value)
-{
-    if (axis == SDL_CONTROLLER_AXIS_LEFTX)
-        state.stickX = StickAxis(value);
-    else if (axis == SDL_CONTROLLER_AXIS_LEFTY)
-        state.stickY = StickAxis(value);
-    else
-        return false;
-    return true;
 }
 
 PadState stateOf(SDL_GameController *controller)
@@ -71,8 +66,8 @@ PadState stateOf(SDL_GameController *controller)
     PadState state;
     for (const auto &[id, control] : Buttons)
         state.*control = SDL_GameControllerGetButton(controller, id) != 0;
-    state.stickX = StickAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX));
-    state.stickY = StickAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+    for (const auto &[id, control] : Axes)
+        state.*control = StickAxis(SDL_GameControllerGetAxis(controller, id));
     return state;
 }
 
@@ -162,11 +157,8 @@ private:
 
     Pad *find(SDL_JoystickID id)
     {
-        for (Pad &pad : pads_) {
-            if (pad.id == id)
-                return &pad;
-        }
-        return nullptr;
+        const auto pad = std::ranges::find(pads_, id, &Pad::id);
+        return pad == pads_.end() ? nullptr : &*pad;
     }
 
     void read()
@@ -210,13 +202,14 @@ private:
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (Pad *pad = find(event.cbutton.which)) {
-                if (setButton(pad->state, event.cbutton.button, event.cbutton.state == SDL_PRESSED))
+                if (setControl(Buttons, pad->state, event.cbutton.button,
+                               event.cbutton.state == SDL_PRESSED))
                     gamepads_.Read(pad->id, pad->state);
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (Pad *pad = find(event.caxis.which)) {
-                if (setAxis(pad->state, event.caxis.axis, event.caxis.value))
+                if (setControl(Axes, pad->state, event.caxis.axis, StickAxis(event.caxis.value)))
                     gamepads_.Read(pad->id, pad->state);
             }
             break;
@@ -238,7 +231,6 @@ private:
             return;
         }
         pads_.push_back(Pad{id, controller, stateOf(controller)});
-        gamepads_.Connected(id);
         gamepads_.Read(id, pads_.back().state);
     }
 

@@ -47,9 +47,8 @@ void torvimo_element_visible(web::Element element, int visible);
 void torvimo_element_remove(web::Element element);
 
 // Shows a modal box in the page, or queues it behind the open one; each calls
-// torvimo_message_box_closed when it closes. error: the box reports an error. A carriage
-// return breaks the line.
-void torvimo_message_box(const char *title, const char *text, int error);
+// torvimo_message_box_closed when it closes. A line feed breaks the line.
+void torvimo_message_box(const char *title, const char *text);
 // Chooses the OK of the box on show.
 void torvimo_message_box_ok();
 

@@ -23,10 +23,8 @@ var TorvimoPageLibrary = {
       box.setAttribute('aria-modal', 'true');
       box.setAttribute('aria-labelledby', 'MessageDlgTitle');
       box.setAttribute('aria-describedby', 'MessageDlgText');
-      var title = TorvimoPage.make('div', 'box-title', box);
-      title.id = 'MessageDlgTitle';
-      var text = TorvimoPage.make('div', 'box-text', box);
-      text.id = 'MessageDlgText';
+      TorvimoPage.make('div', 'box-title', box).id = 'MessageDlgTitle';
+      TorvimoPage.make('div', 'box-text', box).id = 'MessageDlgText';
       var buttons = TorvimoPage.make('div', 'box-buttons', box);
       var ok = TorvimoPage.make('button', '', buttons);
       ok.type = 'button';
@@ -58,7 +56,6 @@ var TorvimoPageLibrary = {
       var shown = TorvimoPage.boxes[0];
       box.querySelector('.box-title').textContent = shown.title;
       box.querySelector('.box-text').textContent = shown.text;
-      box.classList.toggle('error', shown.error);
       box.showModal();
       box.querySelector('button').focus();
     }
@@ -67,12 +64,10 @@ var TorvimoPageLibrary = {
   torvimo_form_create: function () {
     var form = TorvimoPage.make('div', 'form', null);
     form.hidden = true;
-    var menuBar = TorvimoPage.make('div', 'menubar', form);
-    var client = TorvimoPage.make('div', 'client', form);
-    document.body.insertBefore(form, document.body.firstChild);
     var element = TorvimoPage.add(form);
-    TorvimoPage.add(menuBar);
-    TorvimoPage.add(client);
+    TorvimoPage.add(TorvimoPage.make('div', 'menubar', form));
+    TorvimoPage.add(TorvimoPage.make('div', 'client', form));
+    document.body.prepend(form);
     return element;
   },
 
@@ -170,11 +165,10 @@ var TorvimoPageLibrary = {
     TorvimoPage.elements[element].remove();
   },
 
-  torvimo_message_box: function (title, text, error) {
+  torvimo_message_box: function (title, text) {
     TorvimoPage.boxes.push({
       title: UTF8ToString(title),
-      text: UTF8ToString(text),
-      error: !!error
+      text: UTF8ToString(text)
     });
     if (TorvimoPage.boxes.length === 1) TorvimoPage.showBox();
   },

@@ -1,7 +1,6 @@
 // Menu entries, timers and images in the page.
 #include "native.h"
 
-#include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
 namespace torvimo {

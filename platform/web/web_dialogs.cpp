@@ -8,10 +8,11 @@
 
 namespace torvimo {
 
-bool ShowMessageBox(const std::string &msg, TMsgDlgType type)
+// The page's box has no icon, for an error neither.
+bool ShowMessageBox(const std::string &msg, TMsgDlgType)
 {
     const std::string title = Application ? Application->Title() : std::string();
-    torvimo_message_box(title.c_str(), msg.c_str(), type == mtError ? 1 : 0);
+    torvimo_message_box(title.c_str(), msg.c_str());
     return false;
 }
 

@@ -6,8 +6,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <iterator>
-
 namespace torvimo {
 
 namespace {
@@ -146,12 +144,8 @@ void TApplication::applyDesktopId() {}
 
 // The browser runs the events: the program's state stays where it is, the application object
 // with it, and the page goes on with the browser's own loop.
-int TApplication::Run()
+int TApplication::run(TForm &)
 {
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
     torvimo_page_ready();
     emscripten_exit_with_live_runtime();
 }
@@ -191,14 +185,8 @@ torvimo::Gamepads &pads()
 // and down, Start and A.
 extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_read(int pad, double x, double y, int buttons)
 {
-    torvimo::PadState state;
-    state.stickX = x;
-    state.stickY = y;
-    bool *const bits[] = {&state.left, &state.up,    &state.right,
-                          &state.down, &state.start, &state.a};
-    for (std::size_t i = 0; i < std::size(bits); ++i)
-        *bits[i] = (buttons >> i & 1) != 0;
-    pads().Read(pad, state);
+    const auto bit = [buttons](int i) { return (buttons >> i & 1) != 0; };
+    pads().Read(pad, {x, y, bit(0), bit(1), bit(2), bit(3), bit(4), bit(5)});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void torvimo_pad_change(int pad, int connected)

@@ -7,7 +7,6 @@
 #include "keys.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>

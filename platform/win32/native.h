@@ -22,9 +22,8 @@ constexpr UINT FirstMenuCommand = 100;
 // A function of a system DLL that the program has loaded, looked up when the program runs:
 // nullptr on the versions of Windows that lack it. The program starts on Windows 7, so
 // whatever came later is called only through this.
-template <typename Function> Function SystemFunction(const wchar_t *dll, const char *name)
+template <typename Function> Function SystemFunction(HMODULE module, const char *name)
 {
-    const HMODULE module = GetModuleHandleW(dll);
     if (!module)
         return nullptr;
     // Through the type that every function pointer converts to and back from unchanged.
@@ -90,7 +89,6 @@ class TMenuItem::Native
 public:
     HMENU bar = nullptr;
     UINT id = 0;
-    TForm *form = nullptr;
 };
 
 // The system's timer resolution is raised to 1 ms while the timer is armed.

@@ -44,7 +44,6 @@ TMenuItem::TMenuItem(std::string name, TMainMenu &menu)
 {
     Native &n = *native_;
     TForm::Native &form = menu.form().native();
-    n.form = &menu.form();
     n.bar = form.menuBar;
     n.id = win32::FirstMenuCommand + static_cast<UINT>(form.items.size());
     form.items.push_back(this);
@@ -56,8 +55,8 @@ TMenuItem::~TMenuItem()
 {
     Native &n = *native_;
     DeleteMenu(n.bar, n.id, MF_BYCOMMAND);
-    n.form->native().items[n.id - win32::FirstMenuCommand] = nullptr;
-    menuChanged(*n.form);
+    menu_->form().native().items[n.id - win32::FirstMenuCommand] = nullptr;
+    menuChanged(menu_->form());
 }
 
 void TMenuItem::applyCaption()
@@ -72,14 +71,14 @@ void TMenuItem::applyCaption()
     SetMenuItemInfoW(n.bar, n.id, FALSE, &info);
     if (!accessibleName_.empty())
         win32::AnnotateMenuEntry(n.bar, n.id, accessibleName_, caption_);
-    menuChanged(*n.form);
+    menuChanged(menu_->form());
 }
 
 void TMenuItem::applyEnabled()
 {
     Native &n = *native_;
     EnableMenuItem(n.bar, n.id, MF_BYCOMMAND | (enabled_ ? MF_ENABLED : MF_GRAYED));
-    menuChanged(*n.form);
+    menuChanged(menu_->form());
 }
 
 void TMenuItem::applyAccessibleName()
@@ -102,8 +101,8 @@ bool TTimer::arm(TickSchedule::Clock::time_point due)
 {
     using SetCoalescableTimerFunction = UINT_PTR(WINAPI *)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
     // From Windows 8 on, a timer that the system never delays to save power; nullptr before.
-    static const auto setCoalescableTimer =
-        win32::SystemFunction<SetCoalescableTimerFunction>(L"user32.dll", "SetCoalescableTimer");
+    static const auto setCoalescableTimer = win32::SystemFunction<SetCoalescableTimerFunction>(
+        GetModuleHandleW(L"user32.dll"), "SetCoalescableTimer");
     Native &n = *native_;
     const HWND window = timerWindow();
     if (!window)

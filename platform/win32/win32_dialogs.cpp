@@ -49,13 +49,11 @@ LRESULT CALLBACK boxHook(int code, WPARAM wParam, LPARAM lParam)
 // The box's text breaks its lines at CR LF.
 std::wstring boxText(const std::string &msg)
 {
-    const std::wstring text = win32::Wide(msg);
     std::wstring shown;
-    shown.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\n')
+    for (const wchar_t c : win32::Wide(msg)) {
+        if (c == L'\n')
             shown += L'\r';
-        shown += text[i];
+        shown += c;
     }
     return shown;
 }

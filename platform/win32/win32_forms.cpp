@@ -62,8 +62,8 @@ int scaleFor(UINT dpi)
 UINT windowDpi(HWND window)
 {
     using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
-    if (const auto getDpiForWindow =
-            win32::SystemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow"))
+    if (const auto getDpiForWindow = win32::SystemFunction<GetDpiForWindowFunction>(
+            GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"))
         return getDpiForWindow(window);
     // Before, a window learns its monitor's DPI only when it changes (WM_DPICHANGED, from
     // Windows 8.1 on); until then the system's DPI stands for it.
@@ -364,14 +364,10 @@ void TApplication::applyTitle() {}
 // names it; an id of its own would part the running window from a pinned shortcut.
 void TApplication::applyDesktopId() {}
 
-int TApplication::Run()
+int TApplication::run(TForm &main)
 {
-    TForm *main = MainForm();
-    if (!main)
-        return 1;
-    main->Show();
-    TForm::Native &window = main->native();
-    window.pads = std::make_unique<win32::XInputPads>(*main, window.window);
+    TForm::Native &window = main.native();
+    window.pads = std::make_unique<win32::XInputPads>(main, window.window);
     MSG msg{};
     int status;
     while ((status = GetMessageW(&msg, nullptr, 0, 0)) > 0) {

@@ -53,12 +53,9 @@ XInputPads::XInputPads(TForm &form, HWND window)
     , pads_([&form](std::uint16_t key, bool down) { form.Hold(key, down); },
             [&form] { form.Confirm(); })
 {
-    const HMODULE xinput = loadXInput();
-    if (!xinput)
+    getState_ = SystemFunction<GetStateFunction>(loadXInput(), "XInputGetState");
+    if (!getState_)
         return;
-    // Through the type that every function pointer converts to and back from unchanged.
-    getState_ = reinterpret_cast<GetStateFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(xinput, "XInputGetState")));
     for (DWORD pad = 0; pad < XUSER_MAX_COUNT; ++pad)
         read(pad);
     schedule();
