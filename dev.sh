@@ -116,12 +116,11 @@ build_fuzz() {
     cmake --build build-fuzz --target game_fuzz
 }
 
-# Runs the tests of the given builds in three CTest runs over them all (see
-# tests/CMakeLists.txt): the tests that build or fuzz, two at a time; then the rest side by
-# side, except the cases about time, each test taking its share of the processors from
-# tests/resources.json; and last the cases about time, with nothing else on the machine. Wine's
-# prefix template, made in the second run, is kept for the third. Further arguments go to each
-# run; a failure in one run does not stop the next.
+# Runs the tests of the given builds in two CTest runs over them all (see tests/CMakeLists.txt):
+# first all but the cases about time side by side, each test taking its share of the
+# processors from tests/resources.json; then the cases about time, with nothing else on the
+# machine. Wine's prefix template, made in the first run, is kept for the second. Further
+# arguments go to both runs; a failure in the first does not stop the second.
 run_tests() {
     local builds=()
     while [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; do
@@ -133,8 +132,7 @@ run_tests() {
         echo "subdirs(\"$PWD/$b\")"
     done >build-tests/CTestTestfile.cmake
     local status=0
-    ctest_run -L builds "$@" || status=1
-    ctest_run -LE 'builds|calm' -FC wine_template "$@" || status=1
+    ctest_run -LE calm -FC wine_template "$@" || status=1
     ctest_run -L calm "$@" || status=1
     return $status
 }
