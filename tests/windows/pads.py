@@ -166,7 +166,10 @@ def next_game(test, game, pads, slot, held=False):
     e2e.wait_for_box(game, 45)
     pads.press(slot, A)
     box_closes(test, game)
-    before = game.ball(game.shot())
+    # The last game's frame as it shows once drawn again where the box was: on a loaded machine
+    # a shot may still show part of the box, and the last frame, whole, would then pass for
+    # the next game's first.
+    before = game.ball(game.first_frame())
     pads.press(slot, START)
     cols, rows = game.ball(game.first_frame(unlike=before))
     if not held:

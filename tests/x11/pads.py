@@ -63,8 +63,9 @@ class PadGame(e2e.Torvimo):
 
 def fresh_game(test, game, start):
     """Starts a game by start() once the last one's box has closed, and checks that the ball
-    rests where a game starts for a while: nothing holds a direction."""
-    before = game.ball(game.shot())
+    rests where a game starts for a while: nothing holds a direction. The last game's frame is
+    taken once drawn again where the box was, as the next game's first must differ from it."""
+    before = game.ball(game.first_frame())
     test.assertNotEqual(game.corner(), REST, "the last game's ball is not where a game starts")
     start()
     shot = game.first_frame(unlike=before)
