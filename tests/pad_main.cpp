@@ -212,12 +212,5 @@ private:
 
 int main(int argc, char *argv[])
 {
-    TApplication application(argc, argv);
-    if (!Application->Initialize())
-        return 1;
-    Application->setTitle("Torvimo");
-    Application->setDesktopId("org.torvimo.Torvimo");
-    Application->CreateForm(PadGame);
-    VirtualPads pads;
-    return Application->Run();
+    return RunApplication<VirtualPads>(argc, argv, PadGame);
 }
