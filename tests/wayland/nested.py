@@ -178,16 +178,25 @@ class Nested(unittest.TestCase):
         command, extra = self.kind["start"](self.runtime, socket)
         env.update(extra)
         self.compositor_log = open(os.path.join(self.runtime, "compositor.log"), "w")
-        self.compositor = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                           stdout=self.compositor_log,
-                                           stderr=subprocess.STDOUT, start_new_session=True)
         self.game = None
         self.titled = 0
-        path = os.path.join(self.runtime, socket)
-        up = xwin.wait_until(lambda: self.compositor.poll() is not None or (
-            os.path.exists(path) and self.output_shown()), 60)
+        # On a loaded machine KWin can end silently at start, before its socket opens. That is
+        # none of the game's doing: a compositor that ends before it is up is started once
+        # more, and what it said goes to the test's log.
+        for attempt in (1, 2):
+            self.compositor = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                               stdout=self.compositor_log,
+                                               stderr=subprocess.STDOUT, start_new_session=True)
+            path = os.path.join(self.runtime, socket)
+            up = xwin.wait_until(lambda: self.compositor.poll() is not None or (
+                os.path.exists(path) and self.output_shown()), 60)
+            if self.compositor.poll() is None or attempt == 2:
+                break
+            print(f"{COMPOSITOR} ended ({self.compositor.returncode}) before it was up, "
+                  f"started again: {self.compositor_tail()}", file=sys.stderr)
         self.assertTrue(up and self.compositor.poll() is None,
-                        f"{COMPOSITOR} did not come up: {self.compositor_tail()}")
+                        f"{COMPOSITOR} did not come up ({self.compositor.returncode}): "
+                        f"{self.compositor_tail()}")
         # Keys reach the compositor once the pointer enters its window.
         xwin.xdotool("mousemove", str(OUTPUT_W + 50), str(OUTPUT_H + 50))
         xwin.xdotool("mousemove", str(OUTPUT_W // 2), str(OUTPUT_H - 20))
