@@ -86,10 +86,14 @@ void TMenuItem::applyAccessibleName()
     win32::AnnotateMenuEntry(native_->bar, native_->id, accessibleName_, caption_);
 }
 
+// The timers' window is made with the first timer, as the form is: making a window takes
+// Wine tens of milliseconds, which on the first Start would hold back the game's clock.
 TTimer::TTimer(std::string name)
     : TComponent(std::move(name))
     , native_(std::make_unique<Native>())
-{}
+{
+    timerWindow();
+}
 
 TTimer::~TTimer()
 {
