@@ -183,11 +183,11 @@ class Nested(unittest.TestCase):
         # On a loaded machine KWin can end silently at start, before its socket opens. That is
         # none of the game's doing: a compositor that ends before it is up is started once
         # more, and what it said goes to the test's log.
+        path = os.path.join(self.runtime, socket)
         for attempt in (1, 2):
             self.compositor = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                                stdout=self.compositor_log,
                                                stderr=subprocess.STDOUT, start_new_session=True)
-            path = os.path.join(self.runtime, socket)
             up = xwin.wait_until(lambda: self.compositor.poll() is not None or (
                 os.path.exists(path) and self.output_shown()), 60)
             if self.compositor.poll() is None or attempt == 2:
