@@ -51,6 +51,10 @@ class Faults(unittest.TestCase):
             xwin.xdotool("key", "--delay", "2", *storm[start:start + 500])
         cols, _ = self.game.ball(self.game.shot())
         self.assertTrue(cols, "the ball is still on the field")
+        # On a loaded machine the storm can outlast the game and close its box, leaving the
+        # game waiting for Start. F2 starts a game then, and changes nothing while a game or
+        # the box is up.
+        self.game.key("F2")
         self.finish()
 
     def test_start_and_menu_spam(self):
